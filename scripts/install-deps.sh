@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Harkwell needs to build, run and test.
+# Idempotent: only packages that are not installed yet are fetched. Runs apt-get
+# directly as root, otherwise through sudo.
+set -euo pipefail
+
+build_packages=(
+  cmake ninja-build g++ pkg-config
+  libwxgtk3.2-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libsdl2-dev libsoundtouch-dev libsonic-dev libfluidsynth-dev libmysofa-dev
+  libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libspeechd-dev
+  libsdbus-c++-dev libx11-dev libsecret-1-dev libmpv-dev
+)
+runtime_packages=(
+  timgm6mb-soundfont libmysofa1 yt-dlp xdg-utils
+)
+test_packages=(
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi xdotool playerctl ffmpeg
+  pulseaudio pulseaudio-utils gnome-keyring libsecret-tools
+)
+
+wanted=("${build_packages[@]}" "${runtime_packages[@]}")
+if [ "${1:-}" = "--tests" ]; then
+  wanted+=("${test_packages[@]}")
+fi
+
+missing=()
+for package in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$package")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+else
+  as_root=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,15 @@
+// Where the running program lives: the counterpart of the module file name.
+#include "platform/executable_path.h"
+
+#include <system_error>
+
+namespace harkwell {
+
+std::filesystem::path ExecutableDirectory() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::filesystem::current_path(error);
+  return self.parent_path();
+}
+
+}  // namespace harkwell

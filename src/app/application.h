@@ -1,0 +1,84 @@
+// The program's spine: the ordered creation and destruction of the
+// subsystems, and the dispatch of every command, window message and timer of
+// the main window to the operation of the subsystem that owns it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/handover.h"
+#include "app/ui_port.h"
+#include "playlist/play_queue.h"
+#include "settings/settings.h"
+#include "app/settings_store.h"
+
+namespace harkwell {
+
+class AnnouncementQueue;
+class SpeechOutput;
+
+// What start-up learned before the main window exists.
+struct StartupState {
+  std::filesystem::path executableDirectory;
+  std::unique_ptr<SettingsStore> settingsStore;  // the loaded settings file
+  PlayQueue initialQueue;                        // built from the command line
+};
+
+class Application {
+ public:
+  Application(UiPort& port, StartupState startup, std::unique_ptr<SpeechOutput> speechOutput);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // The main window's creation handler. False makes window creation fail.
+  bool OnCreate();
+  // The main window's destruction handler: every way of ending runs it once.
+  void OnDestroy();
+  // After the window is shown: restore the saved state when nothing was opened.
+  void AfterShown();
+
+  void HandleCommand(int command, std::intptr_t lParam);
+  void HandleMessage(int message, std::intptr_t wParam, std::intptr_t lParam);
+  void HandleTimer(int timerId);
+  // A path handed over by a later copy of the program; UI thread.
+  void ReceiveHandover(int kind, const std::string& path);
+
+  Settings& CurrentSettings() { return settingsStore_->Values(); }
+  PlayQueue& Queue() { return queue_; }
+
+  // The dispatcher's routes: command ranges and the operation each calls.
+  struct CommandRoute {
+    int first;
+    int last;
+    void (Application::*operation)(int command, std::intptr_t lParam);
+  };
+  static std::span<const CommandRoute> CommandRoutes();
+
+ private:
+  static const CommandRoute kRoutes[];
+
+  void Exit(int command, std::intptr_t lParam);
+  void OpenReadme(int command, std::intptr_t lParam);
+  void ToggleShuffle(int command, std::intptr_t lParam);
+  void CycleRepeat(int command, std::intptr_t lParam);
+  void SaveSettings();
+  HandoverOptions CurrentHandoverOptions();
+
+  UiPort& port_;
+  std::filesystem::path executableDirectory_;
+  std::unique_ptr<SettingsStore> settingsStore_;
+  PlayQueue queue_;
+  QueueHooks queueHooks_;
+  HandoverReceiver handover_;
+  std::unique_ptr<SpeechOutput> speechOutput_;
+  std::unique_ptr<AnnouncementQueue> announcements_;
+  double restoredPositionSeconds_ = 0.0;  // kept until something is opened
+  bool destroyed_ = false;
+};
+
+}  // namespace harkwell

@@ -1,0 +1,71 @@
+// Files handed over by later copies of the program, batched into the queue.
+#include "app/handover.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "app/command_ids.h"
+
+namespace harkwell {
+namespace {
+
+constexpr std::uint32_t kDirectAppendWindowMs = 300;
+
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::exists(std::filesystem::path(path), error);
+}
+
+}  // namespace
+
+void AppendLocation(const QueueHooks& hooks, const std::string& path, std::vector<std::string>& entries) {
+  std::vector<std::string> playlistEntries;
+  if (hooks.expandPlaylist && hooks.expandPlaylist(path, playlistEntries)) {
+    entries.insert(entries.end(), playlistEntries.begin(), playlistEntries.end());
+    return;
+  }
+  entries.push_back(path);
+}
+
+HandoverReceiver::HandoverReceiver(UiPort& port, PlayQueue& queue, QueueHooks& hooks,
+                                   std::function<HandoverOptions()> options)
+    : port_(port), queue_(queue), hooks_(hooks), options_(std::move(options)) {}
+
+void HandoverReceiver::MarkCreated(std::uint32_t tickMs) {
+  createdTickMs_ = tickMs;
+  created_ = true;
+}
+
+void HandoverReceiver::Receive(int kind, const std::string& path) {
+  if ((kind != 1 && kind != 2) || !Exists(path)) return;
+  const HandoverOptions options = options_();
+  // Unsigned difference: correct across the tick counter's wrap.
+  const std::uint32_t sinceCreation = port_.TickCountMs() - createdTickMs_;
+  if (!options.disableBatchDelay && created_ && sinceCreation < kDirectAppendWindowMs && !queue_.entries.empty()) {
+    AppendLocation(hooks_, path, queue_.entries);
+    return;
+  }
+  AppendLocation(hooks_, path, batch_);
+  port_.StartTimer(timer::kHandover, options.disableBatchDelay ? 0 : timer::kHandoverDelayMs, true);
+}
+
+void HandoverReceiver::Commit() {
+  port_.StopTimer(timer::kHandover);
+  if (batch_.empty()) return;
+  const HandoverOptions options = options_();
+  int start = 0;
+  if (options.loadFolder && batch_.size() == 1 && hooks_.loadContainingFolder) {
+    const std::string only = batch_.front();
+    batch_.clear();
+    start = hooks_.loadContainingFolder(only, queue_);
+  } else {
+    queue_.entries = std::move(batch_);
+    batch_.clear();
+  }
+  queue_.current = -1;
+  if (hooks_.playEntry) hooks_.playEntry(start, true);
+  if (options.bringToFront) port_.BringMainWindowToFront();
+}
+
+}  // namespace harkwell

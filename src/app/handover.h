@@ -1,0 +1,60 @@
+// Files handed over by later copies of the program. A burst of hand-overs (a
+// file manager starts one process per selected file) is collected for 300 ms
+// after the last one and then replaces the play queue once; files that arrive
+// right after start-up belong to the files that started this copy.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/ui_port.h"
+#include "playlist/play_queue.h"
+
+namespace harkwell {
+
+struct HandoverOptions {
+  bool disableBatchDelay = false;
+  bool loadFolder = false;
+  bool bringToFront = true;
+};
+
+// What the receiver needs from the playlist and transport code. Hooks left
+// empty are skipped: a playlist is then queued as it stands, a single file is
+// not widened to its folder, and nothing starts playing.
+struct QueueHooks {
+  // Fills `entries` and returns true when `path` is a playlist file.
+  std::function<bool(const std::string& path, std::vector<std::string>& entries)> expandPlaylist;
+  // Replaces the queue with the folder of `path`; returns the start index.
+  std::function<int(const std::string& path, PlayQueue& queue)> loadContainingFolder;
+  std::function<void(int index, bool autoplay)> playEntry;
+};
+
+// Appends `path` to `entries`, replacing a playlist file by its entries.
+void AppendLocation(const QueueHooks& hooks, const std::string& path, std::vector<std::string>& entries);
+
+class HandoverReceiver {
+ public:
+  HandoverReceiver(UiPort& port, PlayQueue& queue, QueueHooks& hooks, std::function<HandoverOptions()> options);
+
+  // The main window has started its timers: the direct-append window opens.
+  void MarkCreated(std::uint32_t tickMs);
+  // One handed-over path (kind 1 or 2); on the UI thread.
+  void Receive(int kind, const std::string& path);
+  // TIMER_HANDOVER fired.
+  void Commit();
+
+  const std::vector<std::string>& PendingBatch() const { return batch_; }
+
+ private:
+  UiPort& port_;
+  PlayQueue& queue_;
+  QueueHooks& hooks_;
+  std::function<HandoverOptions()> options_;
+  std::vector<std::string> batch_;
+  std::uint32_t createdTickMs_ = 0;
+  bool created_ = false;
+};
+
+}  // namespace harkwell

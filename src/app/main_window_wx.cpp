@@ -1,0 +1,101 @@
+// The main window: menu bar, status bar, keys, timers and close handling.
+#include "app/main_window_wx.h"
+
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+
+#include "app/application.h"
+#include "app/command_table.h"
+#include "app/key_translation_wx.h"
+#include "app/menu_bar_wx.h"
+#include "i18n/translate_wx.h"
+
+namespace harkwell {
+namespace {
+
+constexpr int kWindowWidth = 500;
+constexpr int kWindowHeight = 150;
+constexpr int kStatusPartRightEdges[] = {200, 300};
+
+}  // namespace
+
+MainWindow::MainWindow()
+    : wxFrame(nullptr, wxID_ANY, "Harkwell", wxDefaultPosition, wxSize(kWindowWidth, kWindowHeight)) {
+  SetMenuBar(BuildMenuBar());
+  wxStatusBar* statusBar = CreateStatusBar(3);
+  const int widths[] = {kStatusPartRightEdges[0], kStatusPartRightEdges[1] - kStatusPartRightEdges[0], -1};
+  statusBar->SetStatusWidths(3, widths);
+
+  Bind(wxEVT_MENU, &MainWindow::OnMenu, this);
+  Bind(wxEVT_CHAR_HOOK, &MainWindow::OnCharHook, this);
+  Bind(wxEVT_TIMER, &MainWindow::OnTimer, this);
+  Bind(wxEVT_CLOSE_WINDOW, &MainWindow::OnClose, this);
+}
+
+bool MainWindow::Attach(Application& application) {
+  application_ = &application;
+  if (!application.OnCreate()) {
+    application_ = nullptr;
+    return false;
+  }
+  TranslateMenuBar();
+  return true;
+}
+
+void MainWindow::TranslateMenuBar() {
+  wxMenuBar* menuBar = GetMenuBar();
+  if (menuBar == nullptr) return;
+  for (size_t index = 0; index < menuBar->GetMenuCount(); ++index) {
+    TranslateMenuTitle(menuBar, index);
+    TranslateMenu(menuBar->GetMenu(index));
+  }
+  menuBar->Refresh();
+}
+
+void MainWindow::SetMenuCheck(int command, bool checked) {
+  wxMenuBar* menuBar = GetMenuBar();
+  if (menuBar == nullptr) return;
+  if (wxMenuItem* item = menuBar->FindItem(command); item != nullptr && item->IsCheckable()) item->Check(checked);
+}
+
+void MainWindow::HandleMessage(int message, std::intptr_t wParam, std::intptr_t lParam) {
+  if (application_ != nullptr) application_->HandleMessage(message, wParam, lParam);
+}
+
+void MainWindow::HandleCommand(int command, std::intptr_t lParam) {
+  if (application_ != nullptr) application_->HandleCommand(command, lParam);
+}
+
+void MainWindow::OnMenu(wxCommandEvent& event) {
+  // A check item flips its own mark before the command arrives; the owner of
+  // the command sets the mark that is true.
+  if (wxMenuItem* item = GetMenuBar()->FindItem(event.GetId()); item != nullptr && item->IsCheckable()) {
+    item->Check(!item->IsChecked());
+  }
+  HandleCommand(event.GetId(), 0);
+}
+
+void MainWindow::OnCharHook(wxKeyEvent& event) {
+  const int command = CommandForKey(KeyModifiersOf(event), KeyOf(event));
+  if (command == 0) {
+    event.Skip();
+    return;
+  }
+  HandleCommand(command, 0);
+}
+
+void MainWindow::OnTimer(wxTimerEvent& event) {
+  if (application_ != nullptr) application_->HandleTimer(event.GetId());
+}
+
+void MainWindow::OnClose(wxCloseEvent&) {
+  if (application_ != nullptr) {
+    Application* application = application_;
+    application_ = nullptr;
+    application->OnDestroy();
+  }
+  if (closedHandler_) closedHandler_();
+  Destroy();
+}
+
+}  // namespace harkwell

@@ -1,0 +1,39 @@
+// The main window: a small plain frame with the menu bar and the status bar.
+// It turns keys, menu choices, timers and posted messages into calls of the
+// Application; it decides nothing itself.
+#pragma once
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <functional>
+
+namespace harkwell {
+
+class Application;
+
+class MainWindow final : public wxFrame {
+ public:
+  MainWindow();
+  // Connects the window to the program; the creation handler runs here.
+  // False when a subsystem the window cannot live without failed to start.
+  bool Attach(Application& application);
+  // Runs once the destruction sequence is over, just before the window goes.
+  void SetClosedHandler(std::function<void()> handler) { closedHandler_ = std::move(handler); }
+  void TranslateMenuBar();
+  void SetMenuCheck(int command, bool checked);
+  void HandleMessage(int message, std::intptr_t wParam, std::intptr_t lParam);
+  void HandleCommand(int command, std::intptr_t lParam);
+
+ private:
+  void OnMenu(wxCommandEvent& event);
+  void OnCharHook(wxKeyEvent& event);
+  void OnTimer(wxTimerEvent& event);
+  void OnClose(wxCloseEvent& event);
+
+  Application* application_ = nullptr;
+  std::function<void()> closedHandler_;
+};
+
+}  // namespace harkwell

@@ -1,0 +1,126 @@
+// The process entry: the log, the single-instance decision and hand-over, the
+// catalogue and settings, then the wx application with the main window.
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "app/application.h"
+#include "app/main_window_wx.h"
+#include "app/startup.h"
+#include "app/ui_port_wx.h"
+#include "i18n/catalogue.h"
+#include "i18n/localize.h"
+#include "i18n/ui_language.h"
+#include "platform/executable_path.h"
+#include "platform/secret_store_linux.h"
+#include "platform/single_instance.h"
+#include "platform/speech_output_factory.h"
+#include "settings/data_folder.h"
+#include "support/log.h"
+
+namespace harkwell {
+namespace {
+
+constexpr int kExitFailure = 1;
+
+// What main() prepared before the toolkit starts.
+struct Prepared {
+  StartupState startup;
+  std::unique_ptr<SingleInstanceChannel> channel;
+};
+Prepared* g_prepared = nullptr;
+int g_exitCode = 0;
+
+class HarkwellApp final : public wxApp {
+ public:
+  bool OnInit() override;
+  int OnExit() override;
+
+ private:
+  void StopOnCreationFailure();
+
+  std::unique_ptr<WxUiPort> port_;
+  std::unique_ptr<Application> application_;
+};
+
+bool HarkwellApp::OnInit() {
+  // Orca reads a field's label when Tab enters it only while GTK leaves the
+  // text unselected.
+  g_object_set(gtk_settings_get_default(), "gtk-entry-select-on-focus", FALSE, nullptr);
+  SetAppName("Harkwell");
+
+  auto* window = new MainWindow;
+  port_ = std::make_unique<WxUiPort>(*window);
+  window->SetClosedHandler([this] { port_->ForgetWindow(); });
+  application_ = std::make_unique<Application>(*port_, std::move(g_prepared->startup), CreateProgramSpeechOutput());
+  if (!window->Attach(*application_)) {
+    window->Destroy();
+    StopOnCreationFailure();
+    return false;
+  }
+  if (g_prepared->channel) {
+    g_prepared->channel->Listen([this](int kind, std::string path) {
+      CallAfter([this, kind, path = std::move(path)] {
+        if (application_) application_->ReceiveHandover(kind, path);
+      });
+    });
+  }
+  window->TranslateMenuBar();
+  window->Show();
+  application_->AfterShown();
+  return true;
+}
+
+void HarkwellApp::StopOnCreationFailure() {
+  wxMessageBox(wxString::FromUTF8(Localize("Failed to create window.")), "Harkwell", wxOK | wxICON_ERROR);
+  g_exitCode = kExitFailure;
+}
+
+int HarkwellApp::OnExit() {
+  // The channel's thread may still post a hand-over: stop it before the
+  // application it posts to goes away.
+  if (g_prepared) g_prepared->channel.reset();
+  application_.reset();
+  port_.reset();
+  return g_exitCode;
+}
+
+}  // namespace
+}  // namespace harkwell
+
+wxIMPLEMENT_APP_NO_MAIN(harkwell::HarkwellApp);
+
+int main(int argc, char** argv) {
+  using namespace harkwell;
+  LogStart();
+  const std::filesystem::path executableDirectory = ExecutableDirectory();
+  const EnvironmentLookup environment = ProcessEnvironment();
+  const std::vector<std::string> files = FileArguments(argc, argv);
+
+  Prepared prepared;
+  prepared.channel = SingleInstanceChannel::Claim(DefaultInstanceName());
+  if (!prepared.channel && HandoverWanted(ReadAllowMultipleInstances(executableDirectory, environment), files)) {
+    // Another copy runs: it takes the files. If it vanished meanwhile, this
+    // copy carries on as a normal one so no file is lost.
+    if (SendHandover(DefaultInstanceName(), files) == HandoverResult::Delivered) return 0;
+  }
+
+  BuildCatalogue();
+  const std::filesystem::path dataFolder = ResolveDataFolder(executableDirectory, environment);
+  SettingsLoadContext context{executableDirectory, environment, std::string(DefaultUiLanguage())};
+  prepared.startup.executableDirectory = executableDirectory;
+  prepared.startup.settingsStore = std::make_unique<SettingsStore>(
+      SettingsFilePath(dataFolder), std::make_unique<LinuxSecretStore>(dataFolder), std::move(context));
+  prepared.startup.settingsStore->Load();
+  prepared.startup.initialQueue = InitialQueue(files, QueueHooks{});
+
+  g_prepared = &prepared;
+  const int toolkitResult = wxEntry(argc, argv);
+  g_prepared = nullptr;
+  if (g_exitCode != 0) return g_exitCode;
+  // The toolkit could not start (no display): the window cannot exist.
+  return toolkitResult == 0 ? 0 : kExitFailure;
+}

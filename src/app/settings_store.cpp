@@ -1,0 +1,30 @@
+// The program's settings file, loaded once and saved at every save point.
+#include "app/settings_store.h"
+
+#include "i18n/ui_language.h"
+
+namespace harkwell {
+
+SettingsStore::SettingsStore(std::filesystem::path file, std::unique_ptr<SecretStore> secrets,
+                             SettingsLoadContext context)
+    : file_(std::move(file)), secrets_(std::move(secrets)), context_(std::move(context)) {}
+
+void SettingsStore::Load() {
+  document_ = IniFile::Load(file_);
+  harkwell::LoadSettings(document_, values_, *secrets_, context_);
+  SetUiLanguage(values_.language);
+}
+
+void SettingsStore::LoadEffectSettings() { harkwell::LoadEffectSettings(document_, values_); }
+
+void SettingsStore::Save() { harkwell::SaveSettings(document_, values_, *secrets_); }
+
+void SettingsStore::SavePlaybackState(const PlayQueue& queue, double positionSeconds) {
+  harkwell::SavePlaybackState(document_, values_, queue, positionSeconds);
+}
+
+RestoredPlayback SettingsStore::LoadPlaybackState() const {
+  return harkwell::LoadPlaybackState(document_, values_).value_or(RestoredPlayback{});
+}
+
+}  // namespace harkwell

@@ -1,0 +1,42 @@
+// The program's settings file: the loaded document, the settings record read
+// from it and the secret store for the protected key, kept together so every
+// save point writes the same document.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "playlist/play_queue.h"
+#include "settings/ini_file.h"
+#include "settings/playback_state.h"
+#include "settings/secret_store.h"
+#include "settings/settings.h"
+#include "settings/settings_io.h"
+
+namespace harkwell {
+
+class SettingsStore {
+ public:
+  SettingsStore(std::filesystem::path file, std::unique_ptr<SecretStore> secrets, SettingsLoadContext context);
+
+  // Reads the main settings and sets the UI language from them.
+  void Load();
+  void LoadEffectSettings();
+  // Writes both tables; write failures are ignored, as at every save point.
+  void Save();
+  void SavePlaybackState(const PlayQueue& queue, double positionSeconds);
+  // The saved queue; empty when there is nothing to restore.
+  RestoredPlayback LoadPlaybackState() const;
+
+  Settings& Values() { return values_; }
+  IniFile& Document() { return document_; }
+
+ private:
+  std::filesystem::path file_;
+  std::unique_ptr<SecretStore> secrets_;
+  SettingsLoadContext context_;
+  IniFile document_;
+  Settings values_;
+};
+
+}  // namespace harkwell

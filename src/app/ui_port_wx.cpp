@@ -1,0 +1,103 @@
+// The UI port over wxWidgets.
+#include "app/ui_port_wx.h"
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <system_error>
+
+#include "app/main_window_wx.h"
+
+namespace harkwell {
+namespace {
+
+wxString FromUtf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
+
+long IconStyle(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Information: return wxICON_INFORMATION;
+    case MessageIcon::Warning: return wxICON_WARNING;
+    case MessageIcon::Error: return wxICON_ERROR;
+  }
+  return wxICON_INFORMATION;
+}
+
+}  // namespace
+
+WxUiPort::WxUiPort(MainWindow& window) : window_(&window) {}
+
+WxUiPort::~WxUiPort() { ForgetWindow(); }
+
+void WxUiPort::ForgetWindow() {
+  for (auto& [id, timer] : timers_) timer->Stop();
+  timers_.clear();
+  windowAlive_->store(false);
+  window_ = nullptr;
+}
+
+void WxUiPort::ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) {
+  wxMessageBox(FromUtf8(text), FromUtf8(caption), wxOK | IconStyle(icon), window_);
+}
+
+bool WxUiPort::AskYesNo(std::string_view text, std::string_view caption) {
+  return wxMessageBox(FromUtf8(text), FromUtf8(caption), wxYES_NO | wxICON_QUESTION, window_) == wxYES;
+}
+
+// Posts go through the application object, which outlives the main window,
+// so a worker that posts during shut-down never touches a destroyed window.
+void WxUiPort::PostMessage(int message, std::intptr_t wParam, std::intptr_t lParam) {
+  CallOnUiThread([this, message, wParam, lParam] { window_->HandleMessage(message, wParam, lParam); });
+}
+
+void WxUiPort::PostCommand(int command, std::intptr_t lParam) {
+  CallOnUiThread([this, command, lParam] { window_->HandleCommand(command, lParam); });
+}
+
+void WxUiPort::CallOnUiThread(std::function<void()> task) {
+  if (wxTheApp == nullptr || !windowAlive_->load()) return;
+  wxTheApp->CallAfter([alive = windowAlive_, task = std::move(task)] {
+    if (alive->load()) task();
+  });
+}
+
+void WxUiPort::StartTimer(int timerId, int periodMs, bool oneShot) {
+  if (window_ == nullptr) return;
+  auto& timer = timers_[timerId];
+  if (!timer) timer = std::make_unique<wxTimer>(window_, timerId);
+  // A zero period means "as soon as the queue is idle"; wx wants at least 1 ms.
+  timer->Start(periodMs > 0 ? periodMs : 1, oneShot ? wxTIMER_ONE_SHOT : wxTIMER_CONTINUOUS);
+}
+
+void WxUiPort::StopTimer(int timerId) {
+  if (const auto found = timers_.find(timerId); found != timers_.end()) found->second->Stop();
+}
+
+std::uint32_t WxUiPort::TickCountMs() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+bool WxUiPort::OpenWithDesktop(const std::filesystem::path& document) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(document, error)) return false;
+  return wxLaunchDefaultApplication(wxString::FromUTF8(document.string()));
+}
+
+void WxUiPort::BringMainWindowToFront() {
+  if (window_ == nullptr) return;
+  if (!window_->IsShown()) window_->Show();
+  if (window_->IsIconized()) window_->Iconize(false);
+  window_->Raise();
+}
+
+void WxUiPort::SetMenuCheck(int command, bool checked) {
+  if (window_ != nullptr) window_->SetMenuCheck(command, checked);
+}
+
+void WxUiPort::CloseMainWindow() {
+  if (window_ != nullptr) window_->Close();
+}
+
+}  // namespace harkwell

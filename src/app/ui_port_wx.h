@@ -1,0 +1,47 @@
+// The UI port over wxWidgets: message boxes owned by the main window, the
+// UI thread's event queue, the main window's timers and the desktop opener.
+#pragma once
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+#include "app/ui_port.h"
+
+namespace harkwell {
+
+class MainWindow;
+
+class WxUiPort final : public UiPort {
+ public:
+  explicit WxUiPort(MainWindow& window);
+  ~WxUiPort() override;
+
+  void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) override;
+  bool AskYesNo(std::string_view text, std::string_view caption) override;
+  void PostMessage(int message, std::intptr_t wParam, std::intptr_t lParam) override;
+  void PostCommand(int command, std::intptr_t lParam) override;
+  void CallOnUiThread(std::function<void()> task) override;
+  void StartTimer(int timerId, int periodMs, bool oneShot) override;
+  void StopTimer(int timerId) override;
+  std::uint32_t TickCountMs() override;
+  bool OpenWithDesktop(const std::filesystem::path& document) override;
+  void BringMainWindowToFront() override;
+  void SetMenuCheck(int command, bool checked) override;
+  void CloseMainWindow() override;
+
+  // The main window is closing: timers stop and later posts are dropped.
+  void ForgetWindow();
+
+ private:
+  MainWindow* window_;
+  std::map<int, std::unique_ptr<wxTimer>> timers_;
+  // Cleared when the window goes: tasks still queued then are dropped. Shared
+  // with the queued tasks, so it outlives the port.
+  std::shared_ptr<std::atomic<bool>> windowAlive_ = std::make_shared<std::atomic<bool>>(true);
+};
+
+}  // namespace harkwell

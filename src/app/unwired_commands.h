@@ -1,0 +1,64 @@
+// Commands, messages and timers whose owning subsystem is not built yet. The
+// main window ignores them like unknown numbers. Each subsystem, when it
+// arrives, wires its numbers in the dispatcher and removes its lines here.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace harkwell {
+
+struct UnwiredRange {
+  int first;
+  int last;
+  std::string_view waitsFor;
+};
+
+inline constexpr UnwiredRange kUnwiredCommands[] = {
+    {101, 101, "playlist: open files"},
+    {103, 103, "options dialog"},
+    {104, 104, "playlist: open URL"},
+    {105, 105, "youtube search"},
+    {106, 106, "tray icon"},
+    {107, 107, "radio dialog"},
+    {108, 108, "scheduler"},
+    {109, 109, "audio engine: plug-in report"},
+    {110, 111, "playlist: add folder, playlist manager"},
+    {112, 112, "updates"},
+    {113, 113, "radio favourites"},
+    {118, 119, "youtube cache and diagnostics"},
+    {120, 120, "options: layout audit"},
+    {201, 214, "audio transport and media information"},
+    {216, 218, "audio transport"},
+    {220, 221, "audio transport: seek units"},
+    {230, 238, "effects, device menu, presets"},
+    {240, 252, "effects, seek unit announcement"},
+    {260, 279, "media information"},
+    {700, 700, "tray icon"},
+    {702, 702, "tray icon"},
+    {800, 801, "bookmarks"},
+    {820, 820, "recording"},
+    {940, 940, "podcasts"},
+    {990, 990, "song history"},
+    {1200, 1280, "video"},
+    {5000, 5099, "audio engine: devices"},
+    {6000, 6009, "recent files"},
+    {7000, 7200, "effect presets"},
+};
+
+// Window messages and timers waiting for their owners, for the same reason.
+inline constexpr UnwiredRange kUnwiredMessages[] = {
+    {1027, 1027, "media information: stream titles"},
+    {1029, 1029, "youtube playback"},
+    {1034, 1034, "tray icon"},
+    {1125, 1125, "podcast downloads"},
+    {1224, 1225, "updates"},
+};
+
+inline constexpr UnwiredRange kUnwiredTimers[] = {
+    {400, 400, "status bar refresh"},
+    {402, 403, "scheduler"},
+    {410, 410, "video: pointer hiding"},
+};
+
+}  // namespace harkwell

@@ -1,0 +1,162 @@
+// The spine against a recording port, a real settings file and a recording
+// speech output: commands reach their operations, what they say is spoken,
+// and what they change is saved.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/application.h"
+#include "app/command_ids.h"
+#include "i18n/catalogue.h"
+#include "i18n/ui_language.h"
+#include "speech/speech_output.h"
+#include "support_fakes/fake_ui_port.h"
+
+namespace harkwell {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RecordingOutput : SpeechOutput {
+  explicit RecordingOutput(std::vector<std::string>& log) : said(log) {}
+  void Say(std::string_view text, bool interrupt) override { said.push_back((interrupt ? "!" : "-") + std::string(text)); }
+  void Stop() override {}
+  std::vector<std::string>& said;
+};
+
+// Keeps the key in the clear; the real stores are tested with the settings.
+struct PlainSecrets : SecretStore {
+  std::optional<std::string> Protect(std::string_view secret, std::string_view) override { return "plain:" + std::string(secret); }
+  bool IsProtected(std::string_view text) const override { return text.starts_with("plain:"); }
+  std::optional<std::string> Unprotect(std::string_view text) override { return std::string(text.substr(6)); }
+  void Forget(std::string_view) override {}
+};
+
+class ApplicationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BuildCatalogue();
+    folder_ = fs::temp_directory_path() / ("harkwell-app-" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    application_.reset();
+    SetUiLanguage("en");
+    fs::remove_all(folder_);
+  }
+
+  void Start(const std::string& iniText = "") {
+    if (!iniText.empty()) std::ofstream(folder_ / "Harkwell.ini") << iniText;
+    SettingsLoadContext context{folder_, [](std::string_view) { return std::optional<std::string>(); }, "en"};
+    auto store = std::make_unique<SettingsStore>(folder_ / "Harkwell.ini", std::make_unique<PlainSecrets>(), context);
+    store->Load();
+    StartupState startup{folder_, std::move(store), {}};
+    application_ = std::make_unique<Application>(port_, std::move(startup), std::make_unique<RecordingOutput>(said_));
+    ASSERT_TRUE(application_->OnCreate());
+  }
+
+  // The message loop's part: deliver what was posted.
+  void Pump() {
+    auto messages = std::move(port_.postedMessages);
+    port_.postedMessages.clear();
+    for (const auto& posted : messages) application_->HandleMessage(posted.id, posted.wParam, posted.lParam);
+  }
+
+  std::string IniText() {
+    std::ifstream file(folder_ / "Harkwell.ini");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+
+  testing::FakeUiPort port_;
+  std::vector<std::string> said_;
+  std::unique_ptr<Application> application_;
+  fs::path folder_;
+};
+
+TEST_F(ApplicationTest, ShuffleIsAnnouncedCheckedAndSaved) {
+  Start();
+  EXPECT_FALSE(port_.menuChecks.at(command::kShuffle));
+  application_->HandleCommand(command::kShuffle, 0);
+  Pump();
+  EXPECT_EQ(said_, std::vector<std::string>{"!Shuffle on"});
+  EXPECT_TRUE(port_.menuChecks.at(command::kShuffle));
+  EXPECT_NE(IniText().find("Shuffle=1"), std::string::npos);
+
+  application_->HandleCommand(command::kShuffle, 0);
+  Pump();
+  EXPECT_EQ(said_.back(), "!Shuffle off");
+  EXPECT_NE(IniText().find("Shuffle=0"), std::string::npos);
+}
+
+TEST_F(ApplicationTest, RepeatCyclesOffTrackAllAndSpeaksInTheUiLanguage) {
+  Start("[General]\nLanguage=fr\n[Playback]\nRepeatMode=7\n");
+  EXPECT_EQ(CurrentUiLanguage(), "fr");
+  EXPECT_EQ(application_->CurrentSettings().repeatMode, 0);  // out of range reads as off
+  for (int press = 0; press < 3; ++press) {
+    application_->HandleCommand(command::kRepeat, 0);
+    Pump();
+  }
+  ASSERT_EQ(said_.size(), 3u);
+  EXPECT_EQ(said_[0], "!" + *FindCatalogueText(UiLanguage::French, "Repeat track"));
+  EXPECT_EQ(said_[1], "!" + *FindCatalogueText(UiLanguage::French, "Repeat all"));
+  EXPECT_EQ(said_[2], "!" + *FindCatalogueText(UiLanguage::French, "Repeat off"));
+  EXPECT_NE(IniText().find("RepeatMode=0"), std::string::npos);
+}
+
+TEST_F(ApplicationTest, TwoAnnouncementsBeforeTheLoopRunsAreOneUtterance) {
+  Start();
+  application_->HandleCommand(command::kShuffle, 0);
+  application_->HandleCommand(command::kRepeat, 0);
+  Pump();
+  EXPECT_EQ(said_, std::vector<std::string>{"!Shuffle on, Repeat track"});
+}
+
+TEST_F(ApplicationTest, ReadmeOpensBesideTheProgramOrWarns) {
+  Start();
+  application_->HandleCommand(command::kReadme, 0);
+  ASSERT_EQ(port_.opened.size(), 1u);
+  EXPECT_EQ(port_.opened[0], folder_ / "docs" / "readme.txt");
+  EXPECT_TRUE(port_.shown.empty());
+
+  port_.openSucceeds = false;
+  application_->HandleCommand(command::kReadme, 0);
+  ASSERT_EQ(port_.shown.size(), 1u);
+  EXPECT_EQ(port_.shown[0].caption, "Readme");
+  EXPECT_EQ(port_.shown[0].icon, MessageIcon::Warning);
+}
+
+TEST_F(ApplicationTest, UnwiredAndUnknownNumbersAreIgnored) {
+  Start();
+  for (int number : {0, 101, 201, 5000, 6009, 7200, 9999, -1}) application_->HandleCommand(number, 0);
+  Pump();
+  EXPECT_TRUE(said_.empty());
+  EXPECT_TRUE(port_.shown.empty());
+  EXPECT_EQ(port_.closeRequests, 0);
+  application_->HandleCommand(command::kExit, 0);
+  application_->HandleCommand(command::kTrayExit, 0);
+  EXPECT_EQ(port_.closeRequests, 2);
+}
+
+TEST_F(ApplicationTest, ClosingSavesThePlaybackStateAndRestartRestoresTheQueue) {
+  Start("[Playback]\nRememberState=1\n[State]\nTrackCount=3\nCurrentTrack=1\nLastPosition=12.5\n"
+        "[Playlist]\nTrack0=/m/a.mp3\nTrack1=/m/b.mp3\nTrack2=/m/c.mp3\n");
+  application_->AfterShown();
+  EXPECT_EQ(application_->Queue().entries.size(), 3u);
+  EXPECT_EQ(application_->Queue().current, 1);
+  EXPECT_TRUE(port_.TimerRunning(timer::kStatus));
+  application_->OnDestroy();
+  EXPECT_FALSE(port_.TimerRunning(timer::kStatus));
+  const std::string text = IniText();
+  EXPECT_NE(text.find("Track2=/m/c.mp3"), std::string::npos);
+  EXPECT_NE(text.find("CurrentTrack=1"), std::string::npos);
+  EXPECT_NE(text.find("LastFile=/m/b.mp3"), std::string::npos);
+  EXPECT_NE(text.find("LastPosition=12.50"), std::string::npos);
+  EXPECT_NE(text.find("VolumeStep=2"), std::string::npos);  // the whole settings table is written
+}
+
+}  // namespace
+}  // namespace harkwell

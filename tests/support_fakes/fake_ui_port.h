@@ -1,0 +1,93 @@
+// A recording UI port for tests: it keeps what would have been shown, posted
+// and timed, and lets the test pump the posted queue and fire timers by hand.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/ui_port.h"
+
+namespace harkwell::testing {
+
+class FakeUiPort : public UiPort {
+ public:
+  struct Shown {
+    std::string text;
+    std::string caption;
+    MessageIcon icon;
+  };
+  struct Timer {
+    int periodMs;
+    bool oneShot;
+  };
+
+  void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) override {
+    shown.push_back({std::string(text), std::string(caption), icon});
+  }
+  bool AskYesNo(std::string_view, std::string_view) override { return yesAnswer; }
+  void PostMessage(int message, std::intptr_t wParam, std::intptr_t lParam) override {
+    std::lock_guard lock(mutex_);
+    postedMessages.push_back({message, wParam, lParam});
+  }
+  void PostCommand(int command, std::intptr_t lParam) override {
+    std::lock_guard lock(mutex_);
+    postedCommands.push_back({command, lParam});
+  }
+  void CallOnUiThread(std::function<void()> task) override {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  void StartTimer(int timerId, int periodMs, bool oneShot) override { timers[timerId] = {periodMs, oneShot}; }
+  void StopTimer(int timerId) override { timers.erase(timerId); }
+  std::uint32_t TickCountMs() override { return nowMs; }
+  bool OpenWithDesktop(const std::filesystem::path& document) override {
+    opened.push_back(document);
+    return openSucceeds;
+  }
+  void BringMainWindowToFront() override { ++broughtToFront; }
+  void SetMenuCheck(int command, bool checked) override { menuChecks[command] = checked; }
+  void CloseMainWindow() override { ++closeRequests; }
+
+  // Runs the queued UI-thread tasks, as the message loop would.
+  void RunQueuedTasks() {
+    std::deque<std::function<void()>> pending;
+    {
+      std::lock_guard lock(mutex_);
+      pending.swap(tasks_);
+    }
+    for (auto& task : pending) task();
+  }
+  bool TimerRunning(int timerId) const { return timers.count(timerId) != 0; }
+
+  struct Posted {
+    int id;
+    std::intptr_t wParam;
+    std::intptr_t lParam;
+  };
+  struct PostedCommand {
+    int command;
+    std::intptr_t lParam;
+  };
+
+  std::vector<Shown> shown;
+  std::vector<Posted> postedMessages;
+  std::vector<PostedCommand> postedCommands;
+  std::map<int, Timer> timers;
+  std::map<int, bool> menuChecks;
+  std::vector<std::filesystem::path> opened;
+  std::uint32_t nowMs = 0;
+  bool yesAnswer = true;
+  bool openSucceeds = true;
+  int broughtToFront = 0;
+  int closeRequests = 0;
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+}  // namespace harkwell::testing

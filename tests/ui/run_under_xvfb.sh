@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs one desktop test of the real program: a private X server, a private
+# D-Bus session (which starts the accessibility bus), a fresh HOME, and a copy
+# of the program in a folder of its own so its settings file is the test's.
+# Usage: run_under_xvfb.sh PROGRAM TEST_SCRIPT [ARGS...]
+set -euo pipefail
+program=$1; shift
+script=$1; shift
+
+work=$(mktemp -d /tmp/harkwell-ui.XXXXXX)
+cleanup() {
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/home" "$work/program/docs"
+cp "$program" "$work/program/harkwell"
+cp "$(dirname "$program")/docs/readme.txt" "$work/program/docs/" 2>/dev/null || true
+
+# A free display number: the first without a lock file.
+display=99
+while [ -e "/tmp/.X${display}-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+
+export DISPLAY=":$display"
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_STATE_HOME="$work/home/.local/state" XDG_CACHE_HOME="$work/home/.cache"
+export HARKWELL_TEST_WORK="$work" HARKWELL_PROGRAM="$work/program/harkwell"
+export NO_AT_BRIDGE=0 GTK_A11Y=atspi
+unset LANGUAGE LC_ALL LC_MESSAGES
+export LANG=C.UTF-8
+# GTK and fontconfig keep caches for the life of the process: not leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+dbus-run-session -- /usr/bin/python3 "$script" "$@"

@@ -18,6 +18,7 @@ test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi xdotool playerctl ffmpeg
   pulseaudio pulseaudio-utils gnome-keyring libsecret-tools
+  mpv
 )
 
 wanted=("${build_packages[@]}" "${runtime_packages[@]}")

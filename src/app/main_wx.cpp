@@ -1,7 +1,10 @@
 // The process entry: the log, the single-instance decision and hand-over, the
 // catalogue and settings, then the wx application with the main window.
 #include <wx/app.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
+
+#include <csignal>
 
 #include <gtk/gtk.h>
 
@@ -38,6 +41,7 @@ class HarkwellApp final : public wxApp {
  public:
   bool OnInit() override;
   int OnExit() override;
+  static void OnTerminationSignal(int signal);
 
  private:
   void StopOnCreationFailure();
@@ -51,6 +55,11 @@ bool HarkwellApp::OnInit() {
   // text unselected.
   g_object_set(gtk_settings_get_default(), "gtk-entry-select-on-focus", FALSE, nullptr);
   SetAppName("Harkwell");
+  // Toolkit chatter (such as plain arrow keys not being menu accelerators in
+  // GTK) is of no use to the user.
+  wxLog::SetLogLevel(wxLOG_Info);
+  // Ending the session or `kill` closes the window like Exit, so the state is saved.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) SetSignalHandler(signal, &HarkwellApp::OnTerminationSignal);
 
   auto* window = new MainWindow;
   port_ = std::make_unique<WxUiPort>(*window);
@@ -72,6 +81,11 @@ bool HarkwellApp::OnInit() {
   window->Show();
   application_->AfterShown();
   return true;
+}
+
+void HarkwellApp::OnTerminationSignal(int) {
+  // Runs from the event loop, not in signal context.
+  if (wxWindow* window = wxTheApp->GetTopWindow()) window->Close(true);
 }
 
 void HarkwellApp::StopOnCreationFailure() {

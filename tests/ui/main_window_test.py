@@ -4,6 +4,7 @@
 english:  the menu bar is complete and named, H and E speak, closing saves.
 french:   with Language=fr the menu bar is French.
 handover: a second copy hands its file to the running one and exits 0.
+unwritable: no settings file or log can be written; the program runs on.
 """
 import os
 import subprocess
@@ -194,7 +195,23 @@ def handover():
         fail("the handed-over file is not in the saved queue:\n" + ini)
 
 
-CASES = {"english": english, "french": french, "handover": handover}
+def unwritable():
+    # The settings file's place is taken by a folder and the log folder cannot
+    # be made: the program still starts, works and ends normally.
+    os.makedirs(INI)
+    blocker = os.path.join(WORK, "not-a-folder")
+    with open(blocker, "w") as data:
+        data.write("x")
+    os.environ["XDG_STATE_HOME"] = os.path.join(blocker, "state")
+    process = start_program()
+    frame = wait_for("the Harkwell frame on the accessibility bus", find_frame)
+    press(window_id(), "h", "!Shuffle on")
+    choose_exit(frame, "Exit")
+    if wait_exit(process) != 0:
+        fail("non-zero exit code")
+
+
+CASES = {"english": english, "french": french, "handover": handover, "unwritable": unwritable}
 
 if __name__ == "__main__":
     CASES[sys.argv[1]]()

@@ -6,6 +6,7 @@
 
 #include <csignal>
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <memory>
@@ -41,7 +42,7 @@ class HarkwellApp final : public wxApp {
  public:
   bool OnInit() override;
   int OnExit() override;
-  static void OnTerminationSignal(int signal);
+  static gboolean OnTerminationSignal(gpointer);
 
  private:
   void StopOnCreationFailure();
@@ -59,7 +60,7 @@ bool HarkwellApp::OnInit() {
   // GTK) is of no use to the user.
   wxLog::SetLogLevel(wxLOG_Info);
   // Ending the session or `kill` closes the window like Exit, so the state is saved.
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) SetSignalHandler(signal, &HarkwellApp::OnTerminationSignal);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, &HarkwellApp::OnTerminationSignal, nullptr);
 
   auto* window = new MainWindow;
   port_ = std::make_unique<WxUiPort>(*window);
@@ -83,9 +84,13 @@ bool HarkwellApp::OnInit() {
   return true;
 }
 
-void HarkwellApp::OnTerminationSignal(int) {
-  // Runs from the event loop, not in signal context.
+gboolean HarkwellApp::OnTerminationSignal(gpointer) {
+  // Runs from the main loop, not in signal context.
   if (wxWindow* window = wxTheApp->GetTopWindow()) window->Close(true);
+  // The closed window is deleted in idle time; nothing else may wake the
+  // loop to get there.
+  wxWakeUpIdle();
+  return G_SOURCE_CONTINUE;
 }
 
 void HarkwellApp::StopOnCreationFailure() {

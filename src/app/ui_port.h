@@ -8,10 +8,19 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace harkwell {
 
 enum class MessageIcon { Information, Warning, Error };
+
+// One entry of a popup menu built at run time (device list, presets).
+struct PopupMenuEntry {
+  int command = 0;  // 0 makes a separator
+  std::string text;
+  bool checked = false;
+  bool enabled = true;
+};
 
 class UiPort {
  public:
@@ -41,6 +50,9 @@ class UiPort {
   virtual bool OpenWithDesktop(const std::filesystem::path& document) = 0;
   // Raises the main window (shows it when hidden, restores it when minimised).
   virtual void BringMainWindowToFront() = 0;
+  // Shows a popup menu at the pointer over the main window (shown for the
+  // time of the menu when it is hidden) and returns the chosen command, or 0.
+  virtual int ShowPopupMenu(const std::vector<PopupMenuEntry>& entries) = 0;
   // Sets or clears the check mark of a menu item.
   virtual void SetMenuCheck(int command, bool checked) = 0;
   // Closes the main window; the destruction sequence follows.

@@ -2,6 +2,7 @@
 #include "app/ui_port_wx.h"
 
 #include <wx/app.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
@@ -90,6 +91,27 @@ void WxUiPort::BringMainWindowToFront() {
   if (!window_->IsShown()) window_->Show();
   if (window_->IsIconized()) window_->Iconize(false);
   window_->Raise();
+}
+
+int WxUiPort::ShowPopupMenu(const std::vector<PopupMenuEntry>& entries) {
+  if (window_ == nullptr || entries.empty()) return 0;
+  wxMenu menu;
+  for (const PopupMenuEntry& entry : entries) {
+    if (entry.command == 0) {
+      menu.AppendSeparator();
+      continue;
+    }
+    wxMenuItem* item = entry.checked ? menu.AppendCheckItem(entry.command, FromUtf8(entry.text))
+                                     : menu.Append(entry.command, FromUtf8(entry.text));
+    if (entry.checked) item->Check(true);
+    item->Enable(entry.enabled);
+  }
+  const bool wasHidden = !window_->IsShown();
+  if (wasHidden) window_->Show();
+  window_->Raise();
+  const int chosen = window_->GetPopupMenuSelectionFromUser(menu);
+  if (wasHidden && window_ != nullptr) window_->Hide();
+  return chosen == wxID_NONE ? 0 : chosen;
 }
 
 void WxUiPort::SetMenuCheck(int command, bool checked) {

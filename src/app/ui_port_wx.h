@@ -30,6 +30,7 @@ class WxUiPort final : public UiPort {
   std::uint32_t TickCountMs() override;
   bool OpenWithDesktop(const std::filesystem::path& document) override;
   void BringMainWindowToFront() override;
+  int ShowPopupMenu(const std::vector<PopupMenuEntry>& entries) override;
   void SetMenuCheck(int command, bool checked) override;
   void CloseMainWindow() override;
 

@@ -8,37 +8,12 @@
 #include <vector>
 
 #include "app/ui_port.h"
+#include "support_fakes/fake_ui_port.h"
 #include "speech/speech_output.h"
 
 namespace harkwell::testing {
 
-class RecordingPort final : public UiPort {
- public:
-  void ShowMessage(std::string_view, std::string_view, MessageIcon) override {}
-  bool AskYesNo(std::string_view, std::string_view) override { return false; }
-  void PostMessage(int message, std::intptr_t, std::intptr_t) override {
-    std::lock_guard lock(mutex_);
-    messages_.push_back(message);
-  }
-  void PostCommand(int, std::intptr_t) override {}
-  void CallOnUiThread(std::function<void()>) override {}
-  void StartTimer(int, int, bool) override {}
-  void StopTimer(int) override {}
-  std::uint32_t TickCountMs() override { return 0; }
-  bool OpenWithDesktop(const std::filesystem::path&) override { return false; }
-  void BringMainWindowToFront() override {}
-  void SetMenuCheck(int, bool) override {}
-  void CloseMainWindow() override {}
-
-  std::vector<int> Messages() {
-    std::lock_guard lock(mutex_);
-    return messages_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<int> messages_;
-};
+using RecordingPort = FakeUiPort;
 
 // Records "stop" and "say(<text>, <interrupt>)" in call order.
 class RecordingOutput final : public SpeechOutput {

@@ -49,6 +49,10 @@ class FakeUiPort : public UiPort {
     return openSucceeds;
   }
   void BringMainWindowToFront() override { ++broughtToFront; }
+  int ShowPopupMenu(const std::vector<PopupMenuEntry>& entries) override {
+    popupMenus.push_back(entries);
+    return popupChoice;
+  }
   void SetMenuCheck(int command, bool checked) override { menuChecks[command] = checked; }
   void CloseMainWindow() override { ++closeRequests; }
 
@@ -62,6 +66,13 @@ class FakeUiPort : public UiPort {
     for (auto& task : pending) task();
   }
   bool TimerRunning(int timerId) const { return timers.count(timerId) != 0; }
+  // The numbers of the posted messages so far; safe while workers post.
+  std::vector<int> Messages() {
+    std::lock_guard lock(mutex_);
+    std::vector<int> ids;
+    for (const Posted& posted : postedMessages) ids.push_back(posted.id);
+    return ids;
+  }
 
   struct Posted {
     int id;
@@ -79,6 +90,8 @@ class FakeUiPort : public UiPort {
   std::map<int, Timer> timers;
   std::map<int, bool> menuChecks;
   std::vector<std::filesystem::path> opened;
+  std::vector<std::vector<PopupMenuEntry>> popupMenus;
+  int popupChoice = 0;
   std::uint32_t nowMs = 0;
   bool yesAnswer = true;
   bool openSucceeds = true;

@@ -31,6 +31,8 @@ export XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/sha
 export XDG_STATE_HOME="$work/home/.local/state" XDG_CACHE_HOME="$work/home/.cache"
 export HARKWELL_TEST_WORK="$work" HARKWELL_PROGRAM="$work/program/harkwell"
 export NO_AT_BRIDGE=0 GTK_A11Y=atspi
+# No sound server here: the output goes to a file, as SDL's disk driver writes it.
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/output.raw"
 unset LANGUAGE LC_ALL LC_MESSAGES
 export LANG=C.UTF-8
 # GTK and fontconfig keep caches for the life of the process: not leaks.

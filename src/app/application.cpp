@@ -6,6 +6,7 @@
 
 #include "app/command_ids.h"
 #include "app/unwired_commands.h"
+#include "audio/engine/audio_engine.h"
 #include "i18n/localize.h"
 #include "speech/announcement_queue.h"
 #include "speech/speak.h"
@@ -14,6 +15,9 @@
 namespace harkwell {
 const Application::CommandRoute Application::kRoutes[] = {
     {command::kExit, command::kExit, &Application::Exit},
+    {command::kLoadedPlugins, command::kLoadedPlugins, &Application::ShowPluginReport},
+    {command::kDeviceMenu, command::kDeviceMenu, &Application::ShowDeviceMenu},
+    {command::kDeviceFirst, command::kDeviceLast, &Application::SwitchDevice},
     {command::kReadme, command::kReadme, &Application::OpenReadme},
     {command::kShuffle, command::kShuffle, &Application::ToggleShuffle},
     {command::kRepeat, command::kRepeat, &Application::CycleRepeat},
@@ -29,11 +33,13 @@ Application::Application(UiPort& port, StartupState startup, std::unique_ptr<Spe
       queue_(std::move(startup.initialQueue)),
       handover_(port, queue_, queueHooks_, [this] { return CurrentHandoverOptions(); }),
       speechOutput_(std::move(speechOutput)),
-      announcements_(std::make_unique<AnnouncementQueue>(*speechOutput_)) {}
+      announcements_(std::make_unique<AnnouncementQueue>(*speechOutput_)),
+      audioEngine_(std::make_unique<audio::AudioEngine>(port, settingsStore_->Values(), [this] { SaveSettings(); })) {}
 
 Application::~Application() { OnDestroy(); }
 
 bool Application::OnCreate() {
+  if (!audioEngine_->Start()) return false;
   settingsStore_->LoadEffectSettings();
   announcements_->AttachPort(&port_);
   announcements_->Enable();
@@ -69,6 +75,7 @@ void Application::OnDestroy() {
   settingsStore_->SavePlaybackState(queue_, restoredPositionSeconds_);
   SaveSettings();
   LogStop();
+  audioEngine_->Stop();
   announcements_->Shutdown();
 }
 
@@ -90,6 +97,14 @@ void Application::HandleTimer(int timerId) {
 void Application::ReceiveHandover(int kind, const std::string& path) { handover_.Receive(kind, path); }
 
 void Application::Exit(int, std::intptr_t) { port_.CloseMainWindow(); }
+
+void Application::ShowPluginReport(int, std::intptr_t) { audioEngine_->ShowPluginReport(); }
+
+void Application::ShowDeviceMenu(int, std::intptr_t) { audioEngine_->ShowDeviceMenu(); }
+
+void Application::SwitchDevice(int command, std::intptr_t) {
+  audioEngine_->SwitchToDevice(command - command::kDeviceFirst);
+}
 
 void Application::OpenReadme(int, std::intptr_t) {
   const std::filesystem::path readme = executableDirectory_ / "docs" / "readme.txt";

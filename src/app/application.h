@@ -20,6 +20,9 @@ namespace harkwell {
 
 class AnnouncementQueue;
 class SpeechOutput;
+namespace audio {
+class AudioEngine;
+}
 
 // What start-up learned before the main window exists.
 struct StartupState {
@@ -63,6 +66,9 @@ class Application {
   static const CommandRoute kRoutes[];
 
   void Exit(int command, std::intptr_t lParam);
+  void ShowPluginReport(int command, std::intptr_t lParam);
+  void ShowDeviceMenu(int command, std::intptr_t lParam);
+  void SwitchDevice(int command, std::intptr_t lParam);
   void OpenReadme(int command, std::intptr_t lParam);
   void ToggleShuffle(int command, std::intptr_t lParam);
   void CycleRepeat(int command, std::intptr_t lParam);
@@ -77,6 +83,7 @@ class Application {
   HandoverReceiver handover_;
   std::unique_ptr<SpeechOutput> speechOutput_;
   std::unique_ptr<AnnouncementQueue> announcements_;
+  std::unique_ptr<audio::AudioEngine> audioEngine_;
   double restoredPositionSeconds_ = 0.0;  // kept until something is opened
   bool destroyed_ = false;
 };

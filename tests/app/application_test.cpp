@@ -37,6 +37,9 @@ struct PlainSecrets : SecretStore {
 class ApplicationTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // No sound server in tests: the output engine writes to a file.
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     BuildCatalogue();
     folder_ = fs::temp_directory_path() / ("harkwell-app-" + std::to_string(::getpid()));
     fs::create_directories(folder_);
@@ -129,9 +132,38 @@ TEST_F(ApplicationTest, ReadmeOpensBesideTheProgramOrWarns) {
   EXPECT_EQ(port_.shown[0].icon, MessageIcon::Warning);
 }
 
+TEST_F(ApplicationTest, PluginReportListsEveryFamilyOnce) {
+  Start();
+  application_->HandleCommand(command::kLoadedPlugins, 0);
+  ASSERT_EQ(port_.shown.size(), 1u);
+  EXPECT_EQ(port_.shown[0].caption, "Loaded Plugins");
+  const std::string& report = port_.shown[0].text;
+  ASSERT_EQ(report.rfind("Loaded: ", 0), 0u) << report;
+  const std::size_t failed = report.find("\nFailed: ");
+  ASSERT_NE(failed, std::string::npos) << report;
+  for (const char* family : {"bassflac.dll", "bassopus.dll", "basswma.dll", "basswv.dll", "bassape.dll",
+                             "bassalac.dll", "bassmidi.dll", "basscd.dll", "bassdsd.dll", "basshls.dll",
+                             "bassmix.dll", "bass_aac.dll"}) {
+    const std::size_t at = report.find(family);
+    ASSERT_NE(at, std::string::npos) << family;
+    EXPECT_EQ(report.find(family, at + 1), std::string::npos) << family;
+  }
+  EXPECT_LT(report.find("bassflac.dll"), failed);  // Debian's FFmpeg decodes FLAC
+}
+
+TEST_F(ApplicationTest, DeviceCommandsForDevicesThatDoNotExistChangeNothing) {
+  Start("[Playback]\nDeviceName=A device that is gone\n");
+  EXPECT_EQ(application_->CurrentSettings().deviceName, "");  // started on the default instead
+  application_->HandleCommand(command::kDeviceFirst + 99, 0);
+  application_->HandleCommand(command::kDeviceFirst, 0);
+  Pump();
+  EXPECT_TRUE(said_.empty());
+  EXPECT_EQ(application_->CurrentSettings().deviceName, "");
+}
+
 TEST_F(ApplicationTest, UnwiredAndUnknownNumbersAreIgnored) {
   Start();
-  for (int number : {0, 101, 201, 5000, 6009, 7200, 9999, -1}) application_->HandleCommand(number, 0);
+  for (int number : {0, 101, 201, 6009, 7200, 9999, -1}) application_->HandleCommand(number, 0);
   Pump();
   EXPECT_TRUE(said_.empty());
   EXPECT_TRUE(port_.shown.empty());

@@ -4,13 +4,6 @@
 // both sinks' monitors with parec).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +13,7 @@
 
 #include "audio/output/output_engine.h"
 #include "audio_output/test_signals.h"
-
-extern char** environ;
+#include "support_fakes/pulse_server.h"
 
 // SDL 2.26's PulseAudio backend and libpulse keep a few small allocations
 // (device names, the context) past SDL_QuitSubSystem; they are theirs, not
@@ -33,88 +25,20 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    if (::access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-// Runs `args` with stdout into `output` (or inherited); returns the pid.
-pid_t Spawn(const std::vector<std::string>& args, const fs::path& output = {}) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!output.empty()) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  }
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-int RunToEnd(const std::vector<std::string>& args) {
-  const pid_t pid = Spawn(args);
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void StopProcess(pid_t pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-}
+using harkwell::testing::RunToEnd;
+using harkwell::testing::StopProcess;
 
 class PulseDevices : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!OnPath("pulseaudio") || !OnPath("parec")) GTEST_SKIP() << "pulseaudio (with parec) is not installed";
-    char pattern[] = "/tmp/harkwell-pulse-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    runtime_ = pattern;
-    setenv("PULSE_RUNTIME_PATH", runtime_.c_str(), 1);
-    setenv("PULSE_STATE_PATH", runtime_.c_str(), 1);
-    setenv("PULSE_SERVER", ("unix:" + (runtime_ / "native").string()).c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
-    const std::string socket = "module-native-protocol-unix auth-anonymous=1 socket=" + (runtime_ / "native").string();
-    // norewinds: without it SDL's callback can starve for seconds on a null sink.
-    ASSERT_EQ(RunToEnd({"pulseaudio", "-D", "--exit-idle-time=-1", "--disallow-exit", "-n", "--load=" + socket,
-                        "--load=module-null-sink sink_name=harkwell_a norewinds=1 "
-                        "sink_properties=device.description=HarkwellSinkA",
-                        "--load=module-null-sink sink_name=harkwell_b norewinds=1 "
-                        "sink_properties=device.description=HarkwellSinkB"}),
-              0);
-    std::ifstream pidFile(runtime_ / "pid");
-    pidFile >> serverPid_;
-    ASSERT_GT(serverPid_, 0);
+    if (!harkwell::testing::PulseServer::Available()) GTEST_SKIP() << "pulseaudio (with parec and pactl) is not installed";
+    ASSERT_TRUE(server_.Start());
+    runtime_ = server_.RuntimeFolder();
   }
-  void TearDown() override {
-    if (serverPid_ > 0) {
-      ::kill(serverPid_, SIGTERM);
-      for (int i = 0; i < 100 && ::kill(serverPid_, 0) == 0; ++i) std::this_thread::sleep_for(20ms);
-    }
-    if (!runtime_.empty()) fs::remove_all(runtime_);
-  }
+  pid_t Record(const std::string& sink, const fs::path& into) { return server_.Record(sink, into); }
 
-  pid_t Record(const std::string& sink, const fs::path& into) {
-    return Spawn({"parec", "--device=" + sink + ".monitor", "--format=float32le", "--rate=44100",
-                  "--channels=2", "--raw", "--latency-msec=50"},
-                 into);
-  }
-
+  harkwell::testing::PulseServer server_;
   fs::path runtime_;
-  pid_t serverPid_ = -1;
 };
 
 int NumberOf(const std::vector<OutputDevice>& devices, const std::string& name) {

@@ -1,0 +1,103 @@
+// Real and deliberately broken files from another project's test suite: each
+// one either opens and decodes, seeks and reports its tags, or fails with one
+// of the file error codes. Nothing may crash, hang or leak.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "audio/decode/format_families.h"
+#include "audio/decode/stream_factory.h"
+#include "audio_decode/test_media.h"
+
+namespace harkwell::audio {
+namespace {
+
+const std::filesystem::path kCorpora = HARKWELL_CORPORA_DIR;
+
+TEST(Corpora, EveryFileOpensOrFailsWithAFileCode) {
+  if (!std::filesystem::exists(kCorpora)) GTEST_SKIP() << "no corpora";
+  const std::set<AudioError> fileErrors = {AudioError::FileOpen, AudioError::FileForm, AudioError::Codec};
+  int opened = 0;
+  std::vector<float> block(4096 * 8);
+  for (const auto& entry : std::filesystem::directory_iterator(kCorpora)) {
+    std::string name = entry.path().filename().string();
+    if (name == "manifest.tsv" || name == "README.md") continue;
+    SCOPED_TRACE(name);
+    OpenResult result = OpenFileStream(entry.path());
+    if (!result) {
+      EXPECT_TRUE(fileErrors.count(result.error)) << static_cast<int>(result.error);
+      continue;
+    }
+    ++opened;
+    MediaStream& stream = *result.stream;
+    ASSERT_GT(stream.Format().sampleRate, 0);
+    ASSERT_GT(stream.Format().channels, 0);
+    std::size_t framesPerBlock = block.size() / static_cast<std::size_t>(stream.Format().channels);
+    // At most a few seconds: some files claim two days of audio.
+    for (int i = 0; i < 40 && !stream.Ended(); ++i) {
+      if (stream.Read(block.data(), framesPerBlock) == 0) break;
+    }
+    ChannelInfo info = stream.Info();
+    EXPECT_FALSE(info.codecName.empty());
+    for (TagType type : {TagType::Id3v1, TagType::Id3v2, TagType::VorbisComment, TagType::Ape, TagType::Mp4,
+                         TagType::Wma, TagType::RiffInfo}) {
+      (void)stream.Tags(type);
+    }
+    (void)stream.Chapters();
+    if (auto length = stream.LengthFrames(); length && *length > 0) {
+      if (stream.Seek(*length / 2)) stream.Read(block.data(), framesPerBlock);
+    }
+  }
+  EXPECT_GT(opened, 50);
+}
+
+TEST(Corpora, KnownFilesDecodeAsDescribed) {
+  if (!std::filesystem::exists(kCorpora)) GTEST_SKIP() << "no corpora";
+  struct Known {
+    const char* name;
+    int sampleRate;
+    int channels;
+    double seconds;
+  };
+  const Known known[] = {
+      {"silence-44-s.flac", 44100, 2, 3.68},
+      {"mac-399.ape", 44100, 2, 3.68},
+      {"silence-44-s.wv", 44100, 2, 3.68},
+      {"alac.m4a", 44100, 2, 3.68},
+      {"11k-1ch-2s-silence.aif", 11025, 1, 2.0},
+      {"5644800-2ch-s01-silence.dsf", 705600, 2, 0.08},  // DSD at 1/8 of its bit rate
+      // What the decoder really delivers; the container's last granule claims 12.72 s.
+      {"example.opus", 48000, 1, 11.3547},
+      {"sample.mid", 44100, 2, 0.0},
+  };
+  for (const Known& file : known) {
+    SCOPED_TRACE(file.name);
+    OpenResult result = OpenFileStream(kCorpora / file.name);
+    ASSERT_TRUE(result) << static_cast<int>(result.error);
+    EXPECT_EQ(result.stream->Format().sampleRate, file.sampleRate);
+    EXPECT_EQ(result.stream->Format().channels, file.channels);
+    ASSERT_TRUE(result.stream->LengthSeconds());
+    if (file.seconds > 0) {
+      EXPECT_NEAR(*result.stream->LengthSeconds(), file.seconds, 0.01);
+    }
+  }
+  EXPECT_EQ(OpenFileStream(kCorpora / "emptyfile.mp3").error, AudioError::FileForm);
+}
+
+TEST(FormatFamilies, ReportsWhatThisBuildDecodes) {
+  const std::vector<std::string> expected = {"bassflac.dll", "bassopus.dll", "basswma.dll",  "basswv.dll",
+                                             "bassape.dll",  "bassalac.dll", "bassmidi.dll", "basscd.dll",
+                                             "bassdsd.dll",  "basshls.dll",  "bassmix.dll",  "bass_aac.dll"};
+  EXPECT_EQ(FormatFamilyNames(), expected);
+  // Debian's FFmpeg decodes all of these; the mixer is this layer itself.
+  for (const char* name : {"bassflac.dll", "bassopus.dll", "basswma.dll", "basswv.dll", "bassape.dll", "bassalac.dll",
+                           "basscd.dll", "bassdsd.dll", "basshls.dll", "bassmix.dll", "bass_aac.dll"}) {
+    EXPECT_TRUE(DecodesFormatFamily(name)) << name;
+  }
+  EXPECT_EQ(DecodesFormatFamily("bassmidi.dll"), std::filesystem::exists(kDefaultSoundFont));
+  EXPECT_FALSE(DecodesFormatFamily("bassmidi.dll", "/nonexistent/font.sf2"));
+  EXPECT_FALSE(DecodesFormatFamily("bassnothing.dll"));
+}
+
+}  // namespace
+}  // namespace harkwell::audio

@@ -1,0 +1,109 @@
+// MIDI through FluidSynth: a tiny Standard MIDI File written here, with a
+// tempo change, must render to sound with the length its events give, seek,
+// and unwrap from an RMI file; bad files and a missing SoundFont give codes.
+#include <gtest/gtest.h>
+
+#include "audio/decode/midi_file.h"
+#include "audio/decode/stream_factory.h"
+#include "audio_decode/test_media.h"
+
+namespace harkwell::audio {
+namespace {
+
+std::string Track(const std::string& events) {
+  auto size = static_cast<std::uint32_t>(events.size());
+  std::string chunk = "MTrk";
+  for (int shift : {24, 16, 8, 0}) chunk.push_back(static_cast<char>((size >> shift) & 0xFF));
+  return chunk + events;
+}
+
+// 480 ticks per quarter. One second of C4 at 120 bpm, a tempo change to 240
+// bpm, then E4 for 960 ticks = 0.5 s (written with running status): 1.5 s.
+std::string TwoNoteSong() {
+  std::string header("MThd\0\0\0\x06\0\0\0\x01\x01\xE0", 14);
+  std::string events;
+  events += std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7);  // 500000 us per quarter
+  events += std::string("\x00\xC0\x00", 3);                  // piano
+  events += std::string("\x00\x90\x3C\x64", 4);              // note on C4
+  events += std::string("\x87\x40\x80\x3C\x00", 5);          // 960 ticks later: note off
+  events += std::string("\x00\xFF\x51\x03\x03\xD0\x90", 7);  // 250000 us per quarter
+  events += std::string("\x00\x90\x40\x64", 4);              // note on E4
+  events += std::string("\x87\x40\x40\x00", 4);              // running status: velocity 0 = off
+  events += std::string("\x00\xFF\x2F\x00", 4);              // end of track
+  return header + Track(events);
+}
+
+std::string WrapRmi(const std::string& smf) {
+  auto put32 = [](std::string& out, std::uint32_t value) {
+    for (int shift : {0, 8, 16, 24}) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+  };
+  std::string data = "data";
+  put32(data, static_cast<std::uint32_t>(smf.size()));
+  data += smf;
+  if (smf.size() & 1) data.push_back('\0');
+  std::string riff = "RIFF";
+  put32(riff, static_cast<std::uint32_t>(4 + data.size()));
+  return riff + "RMID" + data;
+}
+
+TEST(MidiTiming, TempoChangesMakeTheLength) {
+  auto timing = MidiTiming::Parse(TwoNoteSong());
+  ASSERT_TRUE(timing);
+  EXPECT_EQ(timing->TotalTicks(), 1920);
+  EXPECT_DOUBLE_EQ(timing->LengthSeconds(), 1.5);
+  EXPECT_EQ(timing->SecondsToTicks(1.25), 960 + 480);
+  EXPECT_DOUBLE_EQ(timing->TicksToSeconds(480), 0.5);
+  for (const char* bad : {"", "MThd", "RIFF\x10\0\0\0RMIDjunk", "not a midi file at all"}) {
+    EXPECT_FALSE(MidiTiming::Parse(bad)) << bad;
+  }
+}
+
+TEST(MidiStream, RendersSoundWithLengthAndSeeks) {
+  test::TempFolder folder;
+  for (const char* name : {"song.mid", "song.rmi", "song.KAR"}) {
+    SCOPED_TRACE(name);
+    auto path = folder.File(name);
+    test::WriteFile(path, std::string(name) == "song.rmi" ? WrapRmi(TwoNoteSong()) : TwoNoteSong());
+    OpenOptions options;
+    options.midi.sincInterpolation = true;
+    OpenResult opened = OpenFileStream(path, options);
+    ASSERT_TRUE(opened) << static_cast<int>(opened.error);
+    MediaStream& stream = *opened.stream;
+    EXPECT_EQ(stream.Format().sampleRate, 44100);
+    EXPECT_EQ(stream.Format().channels, 2);
+    EXPECT_EQ(stream.LengthFrames(), 66150);
+
+    std::vector<float> all = test::DecodeAll(stream, 1000);
+    EXPECT_EQ(all.size(), 66150u * 2);
+    EXPECT_TRUE(stream.Ended());
+    std::vector<float> firstNote(all.begin() + 4410 * 2, all.begin() + 39690 * 2);
+    EXPECT_GT(test::RootMeanSquare(firstNote), 0.005);
+
+    // Back from the end to just before the second note: it sounds again on
+    // time (a seek skips note-ons before the target, as players do).
+    ASSERT_TRUE(stream.SeekSeconds(0.95));
+    EXPECT_EQ(stream.PositionFrames(), 41895);
+    std::vector<float> block(13230 * 2);
+    ASSERT_EQ(stream.Read(block.data(), 13230), 13230u);
+    std::vector<float> beforeNote(block.begin() + 882 * 2, block.begin() + 2205 * 2);
+    std::vector<float> inNote(block.begin() + 4410 * 2, block.end());
+    EXPECT_LT(test::RootMeanSquare(beforeNote), test::RootMeanSquare(inNote) / 4);
+    EXPECT_GT(test::RootMeanSquare(inNote), 0.005);
+    EXPECT_EQ(stream.PositionFrames(), 41895 + 13230);
+    EXPECT_FALSE(stream.Seek(66151));
+  }
+}
+
+TEST(MidiStream, BadInputsGiveTheirCodes) {
+  test::TempFolder folder;
+  test::WriteFile(folder.File("garbage.mid"), "this is not MIDI");
+  test::WriteFile(folder.File("good.mid"), TwoNoteSong());
+  EXPECT_EQ(OpenFileStream(folder.File("missing.mid")).error, AudioError::FileOpen);
+  EXPECT_EQ(OpenFileStream(folder.File("garbage.mid")).error, AudioError::FileForm);
+  OpenOptions noFont;
+  noFont.midi.soundFont = folder.File("none.sf2");
+  EXPECT_EQ(OpenFileStream(folder.File("good.mid"), noFont).error, AudioError::Codec);
+}
+
+}  // namespace
+}  // namespace harkwell::audio

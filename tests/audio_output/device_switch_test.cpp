@@ -15,11 +15,6 @@
 #include "audio_output/test_signals.h"
 #include "support_fakes/pulse_server.h"
 
-// SDL 2.26's PulseAudio backend and libpulse keep a few small allocations
-// (device names, the context) past SDL_QuitSubSystem; they are theirs, not
-// the layer's, and would fail every sanitizer run.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2\nleak:libpulse\n"; }
-
 namespace harkwell::audio {
 namespace {
 

@@ -5,6 +5,7 @@ english:  the menu bar is complete and named, H and E speak, closing saves.
 french:   with Language=fr the menu bar is French.
 handover: a second copy hands its file to the running one and exits 0.
 unwritable: no settings file or log can be written; the program runs on.
+nodevice: no audio output starts; both messages are shown and the exit code is 1.
 """
 import os
 import subprocess
@@ -211,7 +212,46 @@ def unwritable():
         fail("non-zero exit code")
 
 
-CASES = {"english": english, "french": french, "handover": handover, "unwritable": unwritable}
+def find_alert(text):
+    """The message box of the program whose text contains `text`, if shown."""
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.name != "harkwell":
+            continue
+        for window in app:
+            if window is None:
+                continue
+            found = pyatspi.findDescendant(
+                window, lambda node: node.getRole() == pyatspi.ROLE_LABEL and text in (node.name or ""))
+            if found is not None or text in (window.name or ""):
+                return window
+    return None
+
+
+def dismiss(window_text):
+    alert = wait_for("the message " + repr(window_text), lambda: find_alert(window_text))
+    button = pyatspi.findDescendant(alert, lambda node: node.getRole() == pyatspi.ROLE_PUSH_BUTTON)
+    if button is None:
+        fail("the message %r has no button" % window_text)
+    button.queryAction().doAction(0)
+
+
+def nodevice():
+    # No audio output can start: the user is told, twice, and the program
+    # ends with code 1 instead of running without sound.
+    os.environ["SDL_AUDIODRIVER"] = "no-such-driver"
+    process = start_program()
+    dismiss("Failed to initialize BASS audio library.")
+    dismiss("Failed to create window.")
+    try:
+        code = process.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        fail("the program did not end")
+    if code != 1:
+        fail("exit code %d, expected 1" % code)
+
+
+CASES = {"nodevice": nodevice, "english": english, "french": french, "handover": handover, "unwritable": unwritable}
 
 if __name__ == "__main__":
     CASES[sys.argv[1]]()

@@ -1,0 +1,139 @@
+// Radio favourites and podcast subscriptions. Both lists are alphabetical
+// while every sort_order is 0 and follow the user's order once one is saved;
+// a new row then goes last.
+#include <sqlite3.h>
+
+#include "db/connection.h"
+#include "db/library_database.h"
+#include "db/ordered_lists.h"
+#include "db/statement.h"
+
+namespace harkwell {
+namespace {
+
+int LastInsertedIdOrFailure(Statement& statement) {
+  if (!statement.StepDone()) return -1;
+  return static_cast<int>(sqlite3_last_insert_rowid(DatabaseConnection()));
+}
+
+bool RunWithId(const char* sql, int id) {
+  if (DatabaseConnection() == nullptr) return false;
+  Statement statement(DatabaseConnection(), sql);
+  statement.BindInt(id);
+  return statement.StepDone();
+}
+
+bool RunWithoutParameters(const char* sql) {
+  return DatabaseConnection() != nullptr && ExecuteStatement(DatabaseConnection(), sql);
+}
+
+template <typename Row>
+std::vector<int> IdsOf(const std::vector<Row>& rows) {
+  std::vector<int> ids;
+  ids.reserve(rows.size());
+  for (const Row& row : rows) ids.push_back(row.id);
+  return ids;
+}
+
+}  // namespace
+
+int AddRadioFavorite(std::string_view name, std::string_view url) {
+  if (DatabaseConnection() == nullptr) return -1;
+  Statement statement(DatabaseConnection(),
+                      "INSERT INTO radio_favorites (name, url, created, sort_order) VALUES (?, ?, "
+                      "?, (SELECT CASE WHEN MAX(sort_order) > 0 THEN MAX(sort_order) + 1 ELSE 0 "
+                      "END FROM radio_favorites));");
+  statement.BindText(name).BindText(url).BindInt64(NowUnixSeconds());
+  return LastInsertedIdOrFailure(statement);
+}
+
+bool UpdateRadioFavorite(int id, std::string_view name, std::string_view url) {
+  if (DatabaseConnection() == nullptr) return false;
+  Statement statement(DatabaseConnection(),
+                      "UPDATE radio_favorites SET name = ?, url = ? WHERE id = ?;");
+  statement.BindText(name).BindText(url).BindInt(id);
+  return statement.StepDone();
+}
+
+bool DeleteRadioFavorite(int id) {
+  return RunWithId("DELETE FROM radio_favorites WHERE id = ?;", id);
+}
+
+std::vector<RadioFavoriteRow> ListRadioFavorites() {
+  std::vector<RadioFavoriteRow> rows;
+  if (DatabaseConnection() == nullptr) return rows;
+  Statement statement(DatabaseConnection(),
+                      "SELECT id, name, url, created, sort_order FROM radio_favorites ORDER BY "
+                      "sort_order ASC, name COLLATE NOCASE ASC;");
+  while (statement.StepRow()) {
+    RadioFavoriteRow& row = rows.emplace_back();
+    row.id = statement.ColumnInt(0);
+    row.name = statement.ColumnText(1);
+    row.url = statement.ColumnText(2);
+    row.created = statement.ColumnInt64(3);
+    row.sort_order = statement.ColumnInt(4);
+  }
+  return rows;
+}
+
+bool SaveRadioFavoriteOrder(const std::vector<RadioFavoriteRow>& rows) {
+  return SaveListOrder(DatabaseConnection(),
+                       "UPDATE radio_favorites SET sort_order = ? WHERE id = ?;", IdsOf(rows));
+}
+
+bool ResetRadioFavoriteOrder() {
+  return RunWithoutParameters("UPDATE radio_favorites SET sort_order = 0;");
+}
+
+int AddPodcastSubscription(std::string_view name, std::string_view feedUrl,
+                           std::string_view imageUrl) {
+  if (DatabaseConnection() == nullptr) return -1;
+  Statement statement(DatabaseConnection(),
+                      "INSERT INTO podcast_subscriptions (name, feed_url, image_url, last_updated, "
+                      "sort_order) VALUES (?, ?, ?, ?, (SELECT CASE WHEN MAX(sort_order) > 0 THEN "
+                      "MAX(sort_order) + 1 ELSE 0 END FROM podcast_subscriptions));");
+  statement.BindText(name).BindText(feedUrl).BindText(imageUrl).BindInt64(NowUnixSeconds());
+  return LastInsertedIdOrFailure(statement);
+}
+
+bool DeletePodcastSubscription(int id) {
+  return RunWithId("DELETE FROM podcast_subscriptions WHERE id = ?;", id);
+}
+
+bool TouchPodcastSubscription(int id) {
+  if (DatabaseConnection() == nullptr) return false;
+  Statement statement(DatabaseConnection(),
+                      "UPDATE podcast_subscriptions SET last_updated = ? WHERE id = ?;");
+  statement.BindInt64(NowUnixSeconds()).BindInt(id);
+  return statement.StepDone();
+}
+
+std::vector<PodcastSubscriptionRow> ListPodcastSubscriptions() {
+  std::vector<PodcastSubscriptionRow> rows;
+  if (DatabaseConnection() == nullptr) return rows;
+  Statement statement(DatabaseConnection(),
+                      "SELECT id, name, feed_url, image_url, last_updated, sort_order FROM "
+                      "podcast_subscriptions ORDER BY sort_order ASC, name COLLATE NOCASE ASC;");
+  while (statement.StepRow()) {
+    PodcastSubscriptionRow& row = rows.emplace_back();
+    row.id = statement.ColumnInt(0);
+    row.name = statement.ColumnText(1);
+    row.feed_url = statement.ColumnText(2);
+    row.image_url = statement.ColumnText(3);
+    row.last_updated = statement.ColumnInt64(4);
+    row.sort_order = statement.ColumnInt(5);
+  }
+  return rows;
+}
+
+bool SavePodcastOrder(const std::vector<PodcastSubscriptionRow>& rows) {
+  return SaveListOrder(DatabaseConnection(),
+                       "UPDATE podcast_subscriptions SET sort_order = ? WHERE id = ?;",
+                       IdsOf(rows));
+}
+
+bool ResetPodcastOrder() {
+  return RunWithoutParameters("UPDATE podcast_subscriptions SET sort_order = 0;");
+}
+
+}  // namespace harkwell

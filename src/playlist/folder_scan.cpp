@@ -1,0 +1,111 @@
+// Folder listings through std::filesystem with error codes only: an unreadable
+// or vanishing folder yields nothing instead of an exception.
+#include "playlist/folder_scan.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "playlist/audio_extensions.h"
+
+namespace harkwell {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FolderEntry {
+  std::string name;
+  bool isFolder = false;
+};
+
+enum class LinkRule { Skip, Follow };
+
+// One level of `folder`, sorted by name bytes so results do not depend on the
+// file system's own order. False when the folder cannot be listed.
+bool ListFolder(std::string_view folder, LinkRule links, std::vector<FolderEntry>& entries) {
+  std::error_code error;
+  fs::directory_iterator it(fs::path(folder), fs::directory_options::skip_permission_denied, error);
+  if (error) return false;
+  for (; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) break;
+    const fs::directory_entry& entry = *it;
+    std::error_code statusError;
+    if (links == LinkRule::Skip && entry.is_symlink(statusError)) continue;
+    FolderEntry item;
+    item.name = entry.path().filename().string();
+    item.isFolder = entry.is_directory(statusError);
+    entries.push_back(std::move(item));
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string child(folder);
+  if (child.empty() || child.back() != '/') child += '/';
+  child += name;
+  return child;
+}
+
+bool NamesEqualIgnoringCase(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+}  // namespace
+
+void ScanFolder(std::string_view folder, std::vector<std::string>& list, int depth) {
+  if (depth > kMaxFolderScanDepth) return;
+  std::vector<FolderEntry> entries;
+  if (!ListFolder(folder, LinkRule::Skip, entries)) return;
+  for (const FolderEntry& entry : entries) {
+    std::string child = JoinPath(folder, entry.name);
+    if (entry.isFolder) {
+      ScanFolder(child, list, depth + 1);
+    } else if (HasSupportedAudioExtension(child)) {
+      list.push_back(std::move(child));
+    }
+  }
+}
+
+std::vector<std::string> ScanFolderSorted(std::string_view folder) {
+  std::vector<std::string> list;
+  ScanFolder(folder, list, 0);
+  std::sort(list.begin(), list.end());
+  return list;
+}
+
+int LoadContainingFolder(std::string_view path, PlayQueue& queue) {
+  queue.Clear();
+  const std::size_t slash = path.rfind('/');
+  std::vector<FolderEntry> entries;
+  if (slash == std::string_view::npos ||
+      !ListFolder(path.substr(0, slash + 1), LinkRule::Follow, entries)) {
+    queue.entries.emplace_back(path);
+    return 0;
+  }
+  const std::string_view folderPart = path.substr(0, slash + 1);
+  const std::string_view openedName = path.substr(slash + 1);
+  // Names differing only in case are different files here: the exact name
+  // wins, the first match ignoring case stands in for it when it is missing.
+  int exact = -1;
+  int ignoringCase = -1;
+  for (const FolderEntry& entry : entries) {
+    if (entry.isFolder || !HasSupportedAudioExtension(entry.name)) continue;
+    const int index = static_cast<int>(queue.entries.size());
+    if (exact < 0 && entry.name == openedName) exact = index;
+    if (ignoringCase < 0 && NamesEqualIgnoringCase(entry.name, openedName)) ignoringCase = index;
+    queue.entries.push_back(std::string(folderPart) + entry.name);
+  }
+  if (exact >= 0) return exact;
+  if (ignoringCase >= 0) return ignoringCase;
+  // The opened file is not one the scan keeps: place it by name among the others.
+  const auto position = std::upper_bound(queue.entries.begin(), queue.entries.end(), path,
+                                         [](std::string_view a, const std::string& b) { return a < b; });
+  const auto inserted = queue.entries.insert(position, std::string(path));
+  return static_cast<int>(inserted - queue.entries.begin());
+}
+
+}  // namespace harkwell

@@ -31,6 +31,7 @@ Application::Application(UiPort& port, StartupState startup, std::unique_ptr<Spe
       executableDirectory_(std::move(startup.executableDirectory)),
       settingsStore_(std::move(startup.settingsStore)),
       queue_(std::move(startup.initialQueue)),
+      queueHooks_(PlaylistQueueHooks()),
       handover_(port, queue_, queueHooks_, [this] { return CurrentHandoverOptions(); }),
       speechOutput_(std::move(speechOutput)),
       announcements_(std::make_unique<AnnouncementQueue>(*speechOutput_)),

@@ -6,6 +6,9 @@
 #include <utility>
 
 #include "app/command_ids.h"
+#include "playlist/audio_extensions.h"
+#include "playlist/folder_scan.h"
+#include "playlist/playlist_file.h"
 
 namespace harkwell {
 namespace {
@@ -18,6 +21,19 @@ bool Exists(const std::string& path) {
 }
 
 }  // namespace
+
+QueueHooks PlaylistQueueHooks() {
+  QueueHooks hooks;
+  hooks.expandPlaylist = [](const std::string& path, std::vector<std::string>& entries) {
+    if (!IsPlaylistFile(path)) return false;
+    entries = ReadPlaylistFile(path);
+    return true;
+  };
+  hooks.loadContainingFolder = [](const std::string& path, PlayQueue& queue) {
+    return LoadContainingFolder(path, queue);
+  };
+  return hooks;
+}
 
 void AppendLocation(const QueueHooks& hooks, const std::string& path, std::vector<std::string>& entries) {
   std::vector<std::string> playlistEntries;

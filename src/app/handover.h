@@ -31,6 +31,10 @@ struct QueueHooks {
   std::function<void(int index, bool autoplay)> playEntry;
 };
 
+// The hooks the playlist code fills: playlist files expand into their entries,
+// and a single file can open its whole folder.
+QueueHooks PlaylistQueueHooks();
+
 // Appends `path` to `entries`, replacing a playlist file by its entries.
 void AppendLocation(const QueueHooks& hooks, const std::string& path, std::vector<std::string>& entries);
 

@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
   prepared.startup.settingsStore = std::make_unique<SettingsStore>(
       SettingsFilePath(dataFolder), std::make_unique<LinuxSecretStore>(dataFolder), std::move(context));
   prepared.startup.settingsStore->Load();
-  prepared.startup.initialQueue = InitialQueue(files, QueueHooks{});
+  prepared.startup.initialQueue = InitialQueue(files, PlaylistQueueHooks());
 
   g_prepared = &prepared;
   const int toolkitResult = wxEntry(argc, argv);

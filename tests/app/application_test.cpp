@@ -161,6 +161,18 @@ TEST_F(ApplicationTest, DeviceCommandsForDevicesThatDoNotExistChangeNothing) {
   EXPECT_EQ(application_->CurrentSettings().deviceName, "");
 }
 
+TEST_F(ApplicationTest, AHandedOverPlaylistIsQueuedAsItsEntries) {
+  Start();
+  std::ofstream(folder_ / "one.mp3") << "x";
+  std::ofstream(folder_ / "two.flac") << "x";
+  std::ofstream(folder_ / "list.m3u") << "#EXTM3U\none.mp3\n# a comment\ntwo.flac\n";
+  port_.nowMs = 60000;  // long after start: the batch rule applies
+  application_->ReceiveHandover(1, (folder_ / "list.m3u").string());
+  application_->HandleTimer(timer::kHandover);
+  EXPECT_EQ(application_->Queue().entries,
+            (std::vector<std::string>{(folder_ / "one.mp3").string(), (folder_ / "two.flac").string()}));
+}
+
 TEST_F(ApplicationTest, UnwiredAndUnknownNumbersAreIgnored) {
   Start();
   for (int number : {0, 101, 201, 6009, 7200, 9999, -1}) application_->HandleCommand(number, 0);

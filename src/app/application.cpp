@@ -6,6 +6,8 @@
 
 #include "app/command_ids.h"
 #include "app/unwired_commands.h"
+#include "audio/cycle/effect_cycle.h"
+#include "audio/cycle/effect_state.h"
 #include "audio/engine/audio_engine.h"
 #include "i18n/localize.h"
 #include "speech/announcement_queue.h"
@@ -18,6 +20,8 @@ const Application::CommandRoute Application::kRoutes[] = {
     {command::kLoadedPlugins, command::kLoadedPlugins, &Application::ShowPluginReport},
     {command::kDeviceMenu, command::kDeviceMenu, &Application::ShowDeviceMenu},
     {command::kDeviceFirst, command::kDeviceLast, &Application::SwitchDevice},
+    {command::kPreviousEffect, command::kEffectMaximum, &Application::EffectCycleCommand},
+    {command::kToggleVolume, command::kToggleVolume + 3, &Application::EffectCycleCommand},
     {command::kReadme, command::kReadme, &Application::OpenReadme},
     {command::kShuffle, command::kShuffle, &Application::ToggleShuffle},
     {command::kRepeat, command::kRepeat, &Application::CycleRepeat},
@@ -35,7 +39,11 @@ Application::Application(UiPort& port, StartupState startup, std::unique_ptr<Spe
       handover_(port, queue_, queueHooks_, [this] { return CurrentHandoverOptions(); }),
       speechOutput_(std::move(speechOutput)),
       announcements_(std::make_unique<AnnouncementQueue>(*speechOutput_)),
-      audioEngine_(std::make_unique<audio::AudioEngine>(port, settingsStore_->Values(), [this] { SaveSettings(); })) {}
+      audioEngine_(std::make_unique<audio::AudioEngine>(port, settingsStore_->Values(), [this] { SaveSettings(); })),
+      // The values are kept and announced now; the effect chain applies them
+      // to what plays once a stream is open.
+      effects_(std::make_unique<audio::EffectState>(settingsStore_->Values())),
+      effectCycle_(std::make_unique<audio::EffectCycle>(*effects_)) {}
 
 Application::~Application() { OnDestroy(); }
 
@@ -106,6 +114,8 @@ void Application::ShowDeviceMenu(int, std::intptr_t) { audioEngine_->ShowDeviceM
 void Application::SwitchDevice(int command, std::intptr_t) {
   audioEngine_->SwitchToDevice(command - command::kDeviceFirst);
 }
+
+void Application::EffectCycleCommand(int command, std::intptr_t) { effectCycle_->HandleCommand(command); }
 
 void Application::OpenReadme(int, std::intptr_t) {
   const std::filesystem::path readme = executableDirectory_ / "docs" / "readme.txt";

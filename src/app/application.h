@@ -22,6 +22,8 @@ class AnnouncementQueue;
 class SpeechOutput;
 namespace audio {
 class AudioEngine;
+class EffectCycle;
+class EffectState;
 }
 
 // What start-up learned before the main window exists.
@@ -69,6 +71,7 @@ class Application {
   void ShowPluginReport(int command, std::intptr_t lParam);
   void ShowDeviceMenu(int command, std::intptr_t lParam);
   void SwitchDevice(int command, std::intptr_t lParam);
+  void EffectCycleCommand(int command, std::intptr_t lParam);
   void OpenReadme(int command, std::intptr_t lParam);
   void ToggleShuffle(int command, std::intptr_t lParam);
   void CycleRepeat(int command, std::intptr_t lParam);
@@ -84,6 +87,8 @@ class Application {
   std::unique_ptr<SpeechOutput> speechOutput_;
   std::unique_ptr<AnnouncementQueue> announcements_;
   std::unique_ptr<audio::AudioEngine> audioEngine_;
+  std::unique_ptr<audio::EffectState> effects_;
+  std::unique_ptr<audio::EffectCycle> effectCycle_;
   double restoredPositionSeconds_ = 0.0;  // kept until something is opened
   bool destroyed_ = false;
 };

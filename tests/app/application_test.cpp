@@ -173,6 +173,20 @@ TEST_F(ApplicationTest, AHandedOverPlaylistIsQueuedAsItsEntries) {
             (std::vector<std::string>{(folder_ / "one.mp3").string(), (folder_ / "two.flac").string()}));
 }
 
+TEST_F(ApplicationTest, EffectKeysAdjustAndAnnounceTheCurrentEffect) {
+  Start("[Playback]\nVolume=50\n");
+  application_->HandleCommand(command::kIncreaseEffect, 0);
+  Pump();
+  ASSERT_EQ(said_.size(), 1u);
+  EXPECT_EQ(said_[0], "!Volume 52%");
+  EXPECT_NEAR(application_->CurrentSettings().volume, 0.52, 1e-6);
+  application_->HandleCommand(command::kToggleVolume + 1, 0);  // Ctrl+2 puts pitch in the cycle
+  application_->HandleCommand(command::kNextEffect, 0);
+  Pump();
+  EXPECT_EQ(said_.size(), 2u);
+  EXPECT_TRUE(application_->CurrentSettings().streamEffectEnabled[1]);
+}
+
 TEST_F(ApplicationTest, UnwiredAndUnknownNumbersAreIgnored) {
   Start();
   for (int number : {0, 101, 201, 6009, 7200, 9999, -1}) application_->HandleCommand(number, 0);

@@ -2,6 +2,9 @@
 #include "app/main_window_wx.h"
 
 #include <wx/menu.h>
+#include <wx/panel.h>
+
+#include <gtk/gtk.h>
 #include <wx/statusbr.h>
 
 #include "app/application.h"
@@ -22,6 +25,10 @@ constexpr int kStatusPartRightEdges[] = {200, 300};
 MainWindow::MainWindow()
     : wxFrame(nullptr, wxID_ANY, "Harkwell", wxDefaultPosition, wxSize(kWindowWidth, kWindowHeight)) {
   SetMenuBar(BuildMenuBar());
+  keyboardSurface_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxTAB_TRAVERSAL);
+  // The screen reader names the focused surface after the program rather
+  // than announcing an anonymous panel.
+  atk_object_set_name(gtk_widget_get_accessible(keyboardSurface_->GetHandle()), "Harkwell");
   wxStatusBar* statusBar = CreateStatusBar(3);
   const int widths[] = {kStatusPartRightEdges[0], kStatusPartRightEdges[1] - kStatusPartRightEdges[0], -1};
   statusBar->SetStatusWidths(3, widths);
@@ -30,6 +37,13 @@ MainWindow::MainWindow()
   Bind(wxEVT_CHAR_HOOK, &MainWindow::OnCharHook, this);
   Bind(wxEVT_TIMER, &MainWindow::OnTimer, this);
   Bind(wxEVT_CLOSE_WINDOW, &MainWindow::OnClose, this);
+  Bind(wxEVT_ACTIVATE, &MainWindow::OnActivate, this);
+  keyboardSurface_->SetFocus();
+}
+
+void MainWindow::OnActivate(wxActivateEvent& event) {
+  if (event.GetActive() && keyboardSurface_ != nullptr) keyboardSurface_->SetFocus();
+  event.Skip();
 }
 
 bool MainWindow::Attach(Application& application) {

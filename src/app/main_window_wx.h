@@ -32,6 +32,11 @@ class MainWindow final : public wxFrame {
   void OnTimer(wxTimerEvent& event);
   void OnClose(wxCloseEvent& event);
 
+  void OnActivate(wxActivateEvent& event);
+
+  // Holds the keyboard focus so that every key reaches the command table:
+  // GTK gives a frame without a focusable child no key events of its own.
+  wxWindow* keyboardSurface_ = nullptr;
   Application* application_ = nullptr;
   std::function<void()> closedHandler_;
 };

@@ -142,12 +142,13 @@ def english():
     wid = window_id()
     press(wid, "h", "!Shuffle on")
     press(wid, "e", "Repeat track")
+    press(wid, "Down", "Volume 98%")
     choose_exit(frame, "Exit")
     code = wait_exit(process)
     if code != 0:
         fail("exit code %d" % code)
     ini = read_ini()
-    for expected in ("Shuffle=1", "RepeatMode=1", "[Playback]", "[Advanced]", "[SoundTouch]", "[Movement]",
+    for expected in ("Shuffle=1", "RepeatMode=1", "Volume=98", "[Playback]", "[Advanced]", "[SoundTouch]", "[Movement]",
                      "[Effects]", "[DSPParams]", "[State]", "Language=en"):
         if expected not in ini:
             fail("%r missing from the saved settings:\n%s" % (expected, ini))

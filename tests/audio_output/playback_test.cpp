@@ -107,6 +107,20 @@ TEST_F(DiskPlayback, ToneArrivesWholeAsAToneAndTheEndSyncFiresOnce) {
   EXPECT_NEAR(Rms(left), 0.5 / std::sqrt(2.0), 0.002);
 }
 
+TEST_F(DiskPlayback, AVolumeSetBeforePlayHoldsFromTheFirstFrame) {
+  constexpr std::int64_t kFrames = 44100 / 2;
+  auto stream = Create(std::make_shared<ToneSource>(1000.0, 44100, 2, 0.5f, kFrames));
+  std::atomic<int> ends{0};
+  stream->AddEndSync([&] { ++ends; });
+  stream->SetVolume(0.0f);  // muted before it starts: not a sample may sound
+  ASSERT_TRUE(stream->Play());
+  ASSERT_TRUE(WaitFor([&] { return ends.load() > 0; }));
+  const std::vector<float> out = Captured();
+  float loudest = 0.0f;
+  for (float sample : out) loudest = std::max(loudest, std::abs(sample));
+  EXPECT_EQ(loudest, 0.0f);
+}
+
 TEST_F(DiskPlayback, PauseStopsTheDataAndResumeContinuesWhereItPaused) {
   constexpr std::int64_t kFrames = 44100;
   auto stream = Create(std::make_shared<SequenceSource>(44100, kFrames));

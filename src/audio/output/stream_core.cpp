@@ -162,7 +162,10 @@ void StreamCore::ApplyGain(float* stereo, std::size_t frames) noexcept {
   const float target = std::max(0.0f, volume.load(std::memory_order_relaxed));
   if (target != gainTarget_) {
     gainTarget_ = target;
-    gainRampLeft_ = kVolumeRampFrames;
+    // Before anything was heard there is no level to glide from: a stream
+    // set to silence before it starts must not begin with a burst.
+    gainRampLeft_ = hasPlayed_ ? kVolumeRampFrames : 0;
+    if (!hasPlayed_) gain_ = target;
     gainStep_ = (target - gain_) / static_cast<float>(kVolumeRampFrames);
   }
   if (gain_ == 1.0f && gainRampLeft_ == 0 && fadeInLeft_ == 0) return;

@@ -6,6 +6,8 @@
 
 #include "app/command_ids.h"
 #include "app/unwired_commands.h"
+#include "audio/chain/effect_chain.h"
+#include "audio/chain/effect_toggles.h"
 #include "audio/cycle/effect_cycle.h"
 #include "audio/cycle/effect_state.h"
 #include "audio/engine/audio_engine.h"
@@ -22,6 +24,8 @@ const Application::CommandRoute Application::kRoutes[] = {
     {command::kDeviceFirst, command::kDeviceLast, &Application::SwitchDevice},
     {command::kPreviousEffect, command::kEffectMaximum, &Application::EffectCycleCommand},
     {command::kToggleVolume, command::kToggleVolume + 3, &Application::EffectCycleCommand},
+    {command::kToggleReverb, command::kToggleReverb + 5, &Application::EffectToggleCommand},
+    {command::kToggle3dAudio, command::kToggleConvolution, &Application::EffectToggleCommand},
     {command::kReadme, command::kReadme, &Application::OpenReadme},
     {command::kShuffle, command::kShuffle, &Application::ToggleShuffle},
     {command::kRepeat, command::kRepeat, &Application::CycleRepeat},
@@ -40,9 +44,17 @@ Application::Application(UiPort& port, StartupState startup, std::unique_ptr<Spe
       speechOutput_(std::move(speechOutput)),
       announcements_(std::make_unique<AnnouncementQueue>(*speechOutput_)),
       audioEngine_(std::make_unique<audio::AudioEngine>(port, settingsStore_->Values(), [this] { SaveSettings(); })),
-      // The values are kept and announced now; the effect chain applies them
-      // to what plays once a stream is open.
-      effects_(std::make_unique<audio::EffectState>(settingsStore_->Values())),
+      effectChain_(std::make_unique<audio::EffectChain>()),
+      // The cycle keeps and announces the values; the chain applies them to
+      // whatever stream it is installed on.
+      effects_(std::make_unique<audio::EffectState>(
+          settingsStore_->Values(),
+          audio::EffectHooks{
+              [this](int id, float value) { effectChain_->SetEffectParameter(id, value); },
+              [this](int effect, bool enabled) { ReportSpatialAudioError(effectChain_->SetDspEnabled(effect, enabled)); },
+              [this](int algorithm) { effectChain_->SetReverbAlgorithm(algorithm); },
+              {},
+              {}})),
       effectCycle_(std::make_unique<audio::EffectCycle>(*effects_)) {}
 
 Application::~Application() { OnDestroy(); }
@@ -50,6 +62,7 @@ Application::~Application() { OnDestroy(); }
 bool Application::OnCreate() {
   if (!audioEngine_->Start()) return false;
   settingsStore_->LoadEffectSettings();
+  ReportSpatialAudioError(effectChain_->ApplyEffectSettings(CurrentSettings()));
   announcements_->AttachPort(&port_);
   announcements_->Enable();
   port_.SetMenuCheck(command::kShuffle, CurrentSettings().shuffle);
@@ -116,6 +129,20 @@ void Application::SwitchDevice(int command, std::intptr_t) {
 }
 
 void Application::EffectCycleCommand(int command, std::intptr_t) { effectCycle_->HandleCommand(command); }
+
+void Application::EffectToggleCommand(int command, std::intptr_t) {
+  const audio::ToggleOutcome outcome = audio::RunEffectToggleCommand(*effectChain_, command);
+  if (!outcome.handled) return;
+  effectChain_->StoreEffectSettings(CurrentSettings());
+  Speak(outcome.announcement, true);
+  if (!outcome.spatialAudioError.empty()) {
+    port_.ShowMessage(outcome.spatialAudioError, Localize("3D Audio Error"), MessageIcon::Error);
+  }
+}
+
+void Application::ReportSpatialAudioError(const audio::ChainResult& result) {
+  if (!result.ok()) port_.ShowMessage(result.spatialAudioError, Localize("3D Audio Error"), MessageIcon::Error);
+}
 
 void Application::OpenReadme(int, std::intptr_t) {
   const std::filesystem::path readme = executableDirectory_ / "docs" / "readme.txt";

@@ -22,6 +22,8 @@ class AnnouncementQueue;
 class SpeechOutput;
 namespace audio {
 class AudioEngine;
+class EffectChain;
+struct ChainResult;
 class EffectCycle;
 class EffectState;
 }
@@ -72,6 +74,8 @@ class Application {
   void ShowDeviceMenu(int command, std::intptr_t lParam);
   void SwitchDevice(int command, std::intptr_t lParam);
   void EffectCycleCommand(int command, std::intptr_t lParam);
+  void EffectToggleCommand(int command, std::intptr_t lParam);
+  void ReportSpatialAudioError(const audio::ChainResult& result);
   void OpenReadme(int command, std::intptr_t lParam);
   void ToggleShuffle(int command, std::intptr_t lParam);
   void CycleRepeat(int command, std::intptr_t lParam);
@@ -87,6 +91,7 @@ class Application {
   std::unique_ptr<SpeechOutput> speechOutput_;
   std::unique_ptr<AnnouncementQueue> announcements_;
   std::unique_ptr<audio::AudioEngine> audioEngine_;
+  std::unique_ptr<audio::EffectChain> effectChain_;
   std::unique_ptr<audio::EffectState> effects_;
   std::unique_ptr<audio::EffectCycle> effectCycle_;
   double restoredPositionSeconds_ = 0.0;  // kept until something is opened

@@ -31,7 +31,7 @@ inline constexpr UnwiredRange kUnwiredCommands[] = {
     {216, 218, "audio transport"},
     {220, 221, "audio transport: seek units"},
     {238, 238, "effect presets"},
-    {244, 252, "DSP effect toggles, seek unit announcement"},
+    {250, 250, "audio transport: seek unit announcement"},
     {260, 279, "media information"},
     {700, 700, "tray icon"},
     {702, 702, "tray icon"},

@@ -187,6 +187,20 @@ TEST_F(ApplicationTest, EffectKeysAdjustAndAnnounceTheCurrentEffect) {
   EXPECT_TRUE(application_->CurrentSettings().streamEffectEnabled[1]);
 }
 
+TEST_F(ApplicationTest, EffectTogglesAnnounceSaveAndJoinTheCycle) {
+  Start();
+  application_->HandleCommand(command::kToggleReverb + 1, 0);  // Ctrl+6: echo
+  Pump();
+  EXPECT_EQ(said_, std::vector<std::string>{"!Echo enabled"});
+  EXPECT_TRUE(application_->CurrentSettings().echoEnabled);
+  application_->HandleCommand(command::kNextEffect, 0);  // the cycle now reaches the echo's parameters
+  Pump();
+  ASSERT_EQ(said_.size(), 2u);
+  EXPECT_NE(said_[1].find("Echo"), std::string::npos) << said_[1];
+  application_->OnDestroy();
+  EXPECT_NE(IniText().find("Echo=1"), std::string::npos);
+}
+
 TEST_F(ApplicationTest, UnwiredAndUnknownNumbersAreIgnored) {
   Start();
   for (int number : {0, 101, 201, 6009, 7200, 9999, -1}) application_->HandleCommand(number, 0);

@@ -7,7 +7,10 @@ program announces "Shuffle on" in its speech transcript. The time from the
 start of the process to that announcement is the figure; the budget is
 printed beside it.
 
-Usage: dbus-run-session -- benchmarks/startup/startup_time.py PROGRAM [RUNS]
+The same is measured, in the same run, for a bare wx frame that answers H
+the same way (REFERENCE): the toolkit's own share of the start.
+
+Usage: dbus-run-session -- benchmarks/startup/startup_time.py PROGRAM REFERENCE [RUNS]
 (with DISPLAY set to a running Xvfb; run_startup_benchmark.sh does all that).
 """
 import os
@@ -48,13 +51,23 @@ def measure_once(program):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def summary(figures):
+    figures = sorted(figures)
+    return "median %.0f ms, min %.0f ms, max %.0f ms" % (statistics.median(figures), figures[0], figures[-1])
+
+
 def main():
     program = os.path.abspath(sys.argv[1])
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+    reference = os.path.abspath(sys.argv[2])
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 10
     measure_once(program)  # warm the file cache
-    figures = sorted(measure_once(program) for _ in range(runs))
-    print("start to accepting keys: median %.0f ms, min %.0f ms, max %.0f ms over %d runs (budget %d ms)"
-          % (statistics.median(figures), figures[0], figures[-1], runs, BUDGET_MS))
+    measure_once(reference)
+    ours, theirs = [], []
+    for _ in range(runs):  # alternate, so both see the same machine load
+        ours.append(measure_once(program))
+        theirs.append(measure_once(reference))
+    print("start to accepting keys, %d runs: Harkwell %s; bare wx frame %s; budget %d ms"
+          % (runs, summary(ours), summary(theirs), BUDGET_MS))
 
 
 if __name__ == "__main__":

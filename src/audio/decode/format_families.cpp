@@ -7,9 +7,12 @@
 #include <initializer_list>
 #include <mutex>
 
+#include <dlfcn.h>
+
+#include <string>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 }
 
@@ -48,10 +51,23 @@ bool HasDecoder(std::initializer_list<const char*> names) {
   return false;
 }
 
-bool HasDemuxers(std::initializer_list<const char*> names) {
+// Input devices (the CD reader among them) live in libavdevice, which drags
+// in libavfilter and costs tens of milliseconds at every start. The program
+// plays no device, so it is loaded only when this report asks about one.
+void RegisterInputDevices() {
   static std::once_flag devices;
-  std::call_once(devices, [] { avdevice_register_all(); });
+  std::call_once(devices, [] {
+    const std::string library = "libavdevice.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR);
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return;
+    using RegisterAll = void (*)();
+    if (auto registerAll = reinterpret_cast<RegisterAll>(dlsym(handle, "avdevice_register_all"))) registerAll();
+  });
+}
+
+bool HasDemuxers(std::initializer_list<const char*> names) {
   for (const char* name : names) {
+    if (std::string_view(name) == "libcdio") RegisterInputDevices();
     if (!av_find_input_format(name)) return false;
   }
   return true;

@@ -52,7 +52,6 @@ bool AudioEngine::Start() {
     deviceNumber_ = OutputEngine::kDefaultDevice;
     settings_.deviceName.clear();
   }
-  CheckFormatFamilies();
   openOptions_.midi.soundFont = settings_.soundFont;
   openOptions_.midi.voiceLimit = settings_.midiMaxVoices;
   openOptions_.midi.sincInterpolation = settings_.midiSincInterpolation;
@@ -61,9 +60,11 @@ bool AudioEngine::Start() {
 
 void AudioEngine::Stop() { output_.Release(); }
 
+// Asked of FFmpeg when the report is first wanted: nothing else needs the
+// answer, and start-up stays short.
 void AudioEngine::CheckFormatFamilies() {
-  loadedFamilies_.clear();
-  failedFamilies_.clear();
+  if (familiesChecked_) return;
+  familiesChecked_ = true;
   for (const std::string& name : FormatFamilyNames()) {
     (DecodesFormatFamily(name, settings_.soundFont) ? loadedFamilies_ : failedFamilies_).push_back(name);
   }
@@ -127,7 +128,8 @@ void AudioEngine::SwitchToDevice(int number) {
   Speak(Localize("Switched to ") + name, true);
 }
 
-std::string AudioEngine::PluginReport() const {
+std::string AudioEngine::PluginReport() {
+  CheckFormatFamilies();
   return "Loaded: " + JoinedOrNone(loadedFamilies_) + "\nFailed: " + JoinedOrNone(failedFamilies_);
 }
 

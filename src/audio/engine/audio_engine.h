@@ -41,7 +41,7 @@ class AudioEngine {
   // Commands 5000..5099: switch to device (command - 5000), announced.
   void SwitchToDevice(int number);
   // Command 109's text: "Loaded: ...\nFailed: ...".
-  std::string PluginReport() const;
+  std::string PluginReport();
   void ShowPluginReport();
 
   int DeviceNumber() const { return deviceNumber_; }
@@ -61,6 +61,7 @@ class AudioEngine {
   int deviceNumber_ = OutputEngine::kDefaultDevice;
   std::vector<std::string> loadedFamilies_;
   std::vector<std::string> failedFamilies_;
+  bool familiesChecked_ = false;
 };
 
 }  // namespace harkwell::audio

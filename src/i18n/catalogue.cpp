@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "i18n/catalogue_rows.h"
-#include "i18n/utf8_text.h"
+#include "support/utf8.h"
 
 namespace harkwell {
 

@@ -2,7 +2,7 @@
 #include "i18n/in_place_translation.h"
 
 #include "i18n/localize.h"
-#include "i18n/utf8_text.h"
+#include "support/utf8.h"
 
 namespace harkwell {
 

@@ -3,7 +3,7 @@
 
 #include "i18n/catalogue.h"
 #include "i18n/ui_language.h"
-#include "i18n/utf8_text.h"
+#include "support/utf8.h"
 
 namespace harkwell {
 

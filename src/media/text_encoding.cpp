@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "i18n/utf8_text.h"
+#include "support/utf8.h"
 
 namespace harkwell {
 namespace {

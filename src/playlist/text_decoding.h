@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "support/utf8.h"
+
 namespace harkwell {
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsValidUtf8(std::string_view text);
 // Windows-1252 to UTF-8; nothing when a byte is one of the five the code page
 // leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).
 std::optional<std::string> Windows1252ToUtf8(std::string_view text);

@@ -6,46 +6,9 @@
 
 #include "app/ui_port.h"
 #include "speech/speak.h"
+#include "support/utf8.h"
 
 namespace harkwell {
-namespace {
-
-bool IsValidUtf8(std::string_view text) {
-  std::size_t index = 0;
-  while (index < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[index]);
-    std::size_t extra = 0;
-    char32_t codePoint = 0;
-    if (lead < 0x80) {
-      ++index;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      extra = 1;
-      codePoint = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      extra = 2;
-      codePoint = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      extra = 3;
-      codePoint = lead & 0x07u;
-    } else {
-      return false;
-    }
-    if (index + extra >= text.size()) return false;  // cut short at the end
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[index + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      codePoint = (codePoint << 6) | (next & 0x3Fu);
-    }
-    const bool overlong = (extra == 2 && codePoint < 0x800) || (extra == 3 && codePoint < 0x10000);
-    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    if (overlong || surrogate || codePoint > 0x10FFFF) return false;
-    index += extra + 1;
-  }
-  return true;
-}
-
-}  // namespace
 
 AnnouncementQueue::AnnouncementQueue(SpeechOutput& output) : output_(output) {}
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "i18n/utf8_text.h"
+#include "support/utf8.h"
 #include "media/id3v1_reader.h"
 #include "media/id3v2_reader.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "i18n/utf8_text.h"
+#include "support/utf8.h"
 #include "media/stream_title.h"
 #include "media/tag_lookup.h"
 

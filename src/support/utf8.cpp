@@ -1,6 +1,6 @@
 // UTF-8 well-formedness and code point counting, following the byte ranges of
 // the Unicode standard's table of well-formed sequences.
-#include "i18n/utf8_text.h"
+#include "support/utf8.h"
 
 namespace harkwell {
 
@@ -10,6 +10,7 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
 
 // Length of the well-formed sequence starting at text[index], or 0.
 std::size_t SequenceLength(std::string_view text, std::size_t index) {
+  if (index >= text.size()) return 0;
   const auto lead = static_cast<unsigned char>(text[index]);
   std::size_t length = 0;
   unsigned char secondMin = 0x80;
@@ -50,5 +51,9 @@ std::optional<std::size_t> Utf8CharacterCount(std::string_view text) {
   }
   return characters;
 }
+
+std::size_t Utf8SequenceLength(std::string_view text) { return SequenceLength(text, 0); }
+
+bool IsValidUtf8(std::string_view text) { return Utf8CharacterCount(text).has_value(); }
 
 }  // namespace harkwell

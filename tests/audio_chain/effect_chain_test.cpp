@@ -20,6 +20,7 @@
 #include "audio/chain/effect_toggles.h"
 #include "audio/effects/compressor.h"
 #include "audio/output/output_engine.h"
+#include "audio_output/disk_device.h"
 #include "audio_output/test_signals.h"
 #include "settings/settings.h"
 
@@ -28,27 +29,15 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::LeftChannel;
-using testing::ReadStereoFile;
 using testing::Rms;
 using testing::ToneSource;
 namespace ep = effect_parameter;
 
-constexpr OutputConfig kTestConfig{300, 20};
 constexpr int kRate = 44100;
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 8000ms) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
-bool WaitHeard(const OutputStream& stream, std::int64_t frames) {
-  const std::int64_t from = stream.PositionFrames();
-  return WaitFor([&] { return stream.PositionFrames() >= from + frames; });
-}
+using testing::DiskDevice;
+using testing::WaitFor;
+using testing::WaitHeard;
 
 // Hann-windowed tone bursts at the start of every period, silence between:
 // effects that add sound after the burst (an echo) show in the silence.
@@ -105,21 +94,12 @@ std::vector<std::vector<float>> SoundRuns(const std::vector<float>& stereo) {
 class ChainPlayback : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("harkwell-chain-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(directory_);
-    file_ = directory_ / "device.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
-    engine_ = std::make_unique<OutputEngine>();
-    ASSERT_EQ(engine_->Start(OutputEngine::kDefaultDevice, kTestConfig), AudioError::Ok);
+    engine_ = &device_.Engine();
+    ASSERT_EQ(device_.Start(), AudioError::Ok);
   }
   void TearDown() override {
     chain_.RemoveEffectChain();  // before the streams it works on go
     streams_.clear();
-    engine_.reset();
-    std::filesystem::remove_all(directory_);
   }
 
   // Streams live until the end of the test, so the chain never outlives one.
@@ -138,14 +118,10 @@ class ChainPlayback : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return ends.load() > 0; }));
   }
 
-  std::vector<float> Captured() {
-    engine_->Release();
-    return ReadStereoFile(file_);
-  }
+  std::vector<float> Captured() { return device_.Captured(); }
 
-  std::filesystem::path directory_;
-  std::filesystem::path file_;
-  std::unique_ptr<OutputEngine> engine_;
+  DiskDevice device_{"harkwell-chain"};
+  OutputEngine* engine_ = nullptr;
   std::vector<std::unique_ptr<OutputStream>> streams_;
   EffectChain chain_;
 };
@@ -345,7 +321,7 @@ TEST_F(ChainPlayback, InstallingAndRemovingInALoopWhilePlayingStaysSound) {
 }
 
 TEST_F(ChainPlayback, EffectSettingsComeFromTheSettingsRecordInOneCall) {
-  const std::filesystem::path ir = directory_ / "room.wav";
+  const std::filesystem::path ir = device_.Folder() / "room.wav";
   const std::string command = "ffmpeg -nostdin -loglevel error -f lavfi -i anoisesrc=d=0.1:a=0.1:r=44100 "
                               "-ac 2 -c:a pcm_f32le -y '" + ir.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -381,7 +357,7 @@ TEST_F(ChainPlayback, EffectSettingsComeFromTheSettingsRecordInOneCall) {
   next.echoEnabled = false;
   next.compressorEnabled = true;
   next.reverbAlgorithm = kReverbOff;
-  next.convolutionImpulseResponse = (directory_ / "missing.wav").string();
+  next.convolutionImpulseResponse = (device_.Folder() / "missing.wav").string();
   ASSERT_TRUE(chain_.ApplyEffectSettings(next).ok());
   EXPECT_FALSE(chain_.IsInstalled(dsp_effect::kEcho));
   EXPECT_FALSE(chain_.IsInstalled(dsp_effect::kReverb));

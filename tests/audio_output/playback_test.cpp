@@ -17,6 +17,7 @@
 #include "audio/output/output_engine.h"
 #include "audio/output/stream_tap.h"
 #include "audio/output/user_stream.h"
+#include "audio_output/disk_device.h"
 #include "audio_output/test_signals.h"
 
 namespace harkwell::audio {
@@ -32,42 +33,17 @@ using testing::SequenceSource;
 using testing::SequenceValue;
 using testing::ToneSource;
 
-// A buffer long enough that a loaded machine does not starve the mixing thread
-// into an underrun (which would put silence into the captured audio).
-constexpr OutputConfig kTestConfig{300, 20};
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
-// Waits until the device has played `frames` more of the stream: progress
-// counted in frames heard, so a loaded machine slows the test but cannot fail it.
-bool WaitHeard(const OutputStream& stream, std::int64_t frames) {
-  const std::int64_t from = stream.PositionFrames();
-  return WaitFor([&] { return stream.PositionFrames() >= from + frames; });
-}
+using testing::DiskDevice;
+using testing::WaitFor;
+using testing::WaitHeard;
+constexpr OutputConfig kTestConfig = testing::kDiskTestConfig;
 
 class DiskPlayback : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("harkwell-output-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(directory_);
-    file_ = directory_ / "device.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
-    engine_ = std::make_unique<OutputEngine>();
-    ASSERT_EQ(engine_->Start(OutputEngine::kDefaultDevice, kTestConfig), AudioError::Ok);
-  }
-  void TearDown() override {
-    engine_.reset();
-    std::filesystem::remove_all(directory_);
+    file_ = device_.File();
+    engine_ = &device_.Engine();
+    ASSERT_EQ(device_.Start(), AudioError::Ok);
   }
 
   std::unique_ptr<OutputStream> Create(std::shared_ptr<AudioSource> source) {
@@ -76,15 +52,11 @@ class DiskPlayback : public ::testing::Test {
     return std::move(created.stream);
   }
 
-  // Closes the device, so the file holds everything the callback produced.
-  std::vector<float> Captured() {
-    engine_->Release();
-    return ReadStereoFile(file_);
-  }
+  std::vector<float> Captured() { return device_.Captured(); }
 
-  std::filesystem::path directory_;
+  DiskDevice device_{"harkwell-playback"};
   std::filesystem::path file_;
-  std::unique_ptr<OutputEngine> engine_;
+  OutputEngine* engine_ = nullptr;
 };
 
 TEST_F(DiskPlayback, ToneArrivesWholeAsAToneAndTheEndSyncFiresOnce) {

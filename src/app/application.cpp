@@ -5,13 +5,20 @@
 #include <iterator>
 
 #include "app/command_ids.h"
+#include "app/player_commands.h"
 #include "app/unwired_commands.h"
 #include "audio/chain/effect_chain.h"
 #include "audio/chain/effect_toggles.h"
 #include "audio/cycle/effect_cycle.h"
+#include "audio/cycle/effect_presets.h"
 #include "audio/cycle/effect_state.h"
+#include "audio/cycle/preset_menu.h"
 #include "audio/engine/audio_engine.h"
+#include "audio/recording/recorder.h"
+#include "audio/tempo/tempo_processor.h"
 #include "i18n/localize.h"
+#include "player/recent_files.h"
+#include "player/tempo_options.h"
 #include "speech/announcement_queue.h"
 #include "speech/speak.h"
 #include "support/log.h"
@@ -30,6 +37,19 @@ const Application::CommandRoute Application::kRoutes[] = {
     {command::kShuffle, command::kShuffle, &Application::ToggleShuffle},
     {command::kRepeat, command::kRepeat, &Application::CycleRepeat},
     {command::kTrayExit, command::kTrayExit, &Application::Exit},
+    {command::kPlayPause, command::kPause, &Application::TransportCommand},
+    {command::kSpeakNowPlayingHotkey, command::kSpeakNowPlayingHotkey, &Application::InformationCommand},
+    {command::kBeginning, command::kMute, &Application::TransportCommand},
+    {command::kPreviousSeekUnit, command::kNextSeekUnit, &Application::TransportCommand},
+    {command::kSpeakSeekUnit, command::kSpeakSeekUnit, &Application::TransportCommand},
+    {command::kSpeakFileName, command::kShowTitle + 9, &Application::InformationCommand},
+    {command::kOpenFiles, command::kOpenFiles, &Application::OpenFiles},
+    {command::kOpenUrl, command::kOpenUrl, &Application::OpenUrl},
+    {command::kAddFolder, command::kAddFolder, &Application::AddFolder},
+    {command::kRecentFirst, command::kRecentLast, &Application::PlayRecent},
+    {command::kRecord, command::kRecord, &Application::ToggleRecording},
+    {command::kPresetMenu, command::kPresetMenu, &Application::ShowPresetMenu},
+    {command::kPresetLoadFirst, command::kPresetSave, &Application::PresetCommand},
 };
 
 std::span<const Application::CommandRoute> Application::CommandRoutes() { return kRoutes; }
@@ -50,17 +70,34 @@ Application::Application(UiPort& port, StartupState startup, std::unique_ptr<Spe
       effects_(std::make_unique<audio::EffectState>(
           settingsStore_->Values(),
           audio::EffectHooks{
-              [this](int id, float value) { effectChain_->SetEffectParameter(id, value); },
+              [this](int id, float value) { ApplyEffectParameter(id, value); },
               [this](int effect, bool enabled) { ReportSpatialAudioError(effectChain_->SetDspEnabled(effect, enabled)); },
               [this](int algorithm) { effectChain_->SetReverbAlgorithm(algorithm); },
-              {},
+              [this] { return player_ != nullptr && player_->IsLive(); },
               {}})),
-      effectCycle_(std::make_unique<audio::EffectCycle>(*effects_)) {}
+      effectCycle_(std::make_unique<audio::EffectCycle>(*effects_)),
+      recorder_(CreateRecorder()),
+      player_(std::make_unique<PlayerCommands>(port, settingsStore_->Values(), queue_, *audioEngine_, *effectChain_,
+                                               *recorder_, PlayerHooks{})) {
+  queueHooks_.playEntry = [this](int index, bool autoplay) { player_->Player().PlayEntry(index, autoplay); };
+}
+
+std::unique_ptr<audio::Recorder> Application::CreateRecorder() {
+  audio::RecorderNotices notices;
+  notices.speak = [](std::string_view text) { Speak(text, true); };
+  notices.showWarning = [this](std::string_view text) { port_.ShowMessage(text, "Harkwell", MessageIcon::Warning); };
+  notices.showError = [this](std::string_view text) { port_.ShowMessage(text, "Harkwell", MessageIcon::Error); };
+  notices.statusChanged = [this] {
+    if (player_) player_->RefreshStatus();
+  };
+  return std::make_unique<audio::Recorder>(std::move(notices));
+}
 
 Application::~Application() { OnDestroy(); }
 
 bool Application::OnCreate() {
   if (!audioEngine_->Start()) return false;
+  audio::SetTempoSettings(TempoSettingsOf(CurrentSettings()));
   settingsStore_->LoadEffectSettings();
   ReportSpatialAudioError(effectChain_->ApplyEffectSettings(CurrentSettings()));
   announcements_->AttachPort(&port_);
@@ -77,24 +114,24 @@ bool Application::OnCreate() {
     }
     if (queueHooks_.playEntry) queueHooks_.playEntry(start, true);
   }
+  player_->RefreshTitle();
+  player_->RefreshStatus();
   return true;
 }
 
 void Application::AfterShown() {
   if (!queue_.entries.empty()) return;
-  const RestoredPlayback restored = settingsStore_->LoadPlaybackState();
-  if (restored.queue.entries.empty()) return;
-  queue_ = restored.queue;
-  restoredPositionSeconds_ = restored.positionSeconds;
+  player_->Restore(settingsStore_->LoadPlaybackState());
 }
 
 void Application::OnDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
   for (int id : {timer::kStatus, timer::kScheduler, timer::kScheduleEnd}) port_.StopTimer(id);
-  // Nothing is opened yet, so the position restored at start is still the
-  // position of the current entry.
-  settingsStore_->SavePlaybackState(queue_, restoredPositionSeconds_);
+  const double position = player_->PositionForSavedState();
+  recorder_->StopRecording();
+  player_->Shutdown();
+  settingsStore_->SavePlaybackState(queue_, position);
   SaveSettings();
   LogStop();
   audioEngine_->Stop();
@@ -110,10 +147,90 @@ void Application::HandleCommand(int command, std::intptr_t lParam) {
 
 void Application::HandleMessage(int message, std::intptr_t, std::intptr_t) {
   if (message == WM_SPEECH_QUEUED) announcements_->Drain();
+  if (message == message::kStreamTitle) player_->OnStreamTitleChanged();
 }
 
 void Application::HandleTimer(int timerId) {
   if (timerId == timer::kHandover) handover_.Commit();
+  if (timerId == timer::kStatus) player_->RefreshStatus();
+}
+
+std::vector<std::string> Application::RecentMenuTexts() { return harkwell::RecentMenuTexts(CurrentSettings().recentFiles); }
+
+void Application::TransportCommand(int command, std::intptr_t lParam) { player_->HandleTransportCommand(command, lParam); }
+
+void Application::InformationCommand(int command, std::intptr_t) { player_->HandleInformationCommand(command); }
+
+void Application::OpenFiles(int, std::intptr_t) { player_->OpenFiles(); }
+
+void Application::OpenUrl(int, std::intptr_t) { player_->OpenUrl(); }
+
+void Application::AddFolder(int, std::intptr_t) { player_->AddFolder(); }
+
+void Application::PlayRecent(int command, std::intptr_t) { player_->PlayRecent(command - command::kRecentFirst); }
+
+void Application::ToggleRecording(int, std::intptr_t) {
+  recorder_->ToggleRecording(player_->Session().Output(), CurrentSettings());
+  player_->RefreshStatus();
+}
+
+namespace {
+
+PopupMenuEntry MenuEntry(int command, const std::string& text) {
+  PopupMenuEntry entry;
+  entry.command = command;
+  entry.text = text;
+  return entry;
+}
+
+// The preset menu's flat description, with its submenu, as popup entries.
+std::vector<PopupMenuEntry> PresetPopup(const std::vector<audio::PresetMenuItem>& items) {
+  std::vector<PopupMenuEntry> entries;
+  std::vector<PopupMenuEntry>* target = &entries;
+  for (const audio::PresetMenuItem& item : items) {
+    switch (item.kind) {
+      case audio::PresetMenuItem::Kind::kCommand: target->push_back(MenuEntry(item.command, item.label)); break;
+      case audio::PresetMenuItem::Kind::kDisabled: {
+        PopupMenuEntry greyed = MenuEntry(-1, item.label);
+        greyed.enabled = false;
+        target->push_back(std::move(greyed));
+        break;
+      }
+      case audio::PresetMenuItem::Kind::kSeparator: target->push_back(PopupMenuEntry{}); break;
+      case audio::PresetMenuItem::Kind::kSubmenuStart:
+        entries.push_back(MenuEntry(0, item.label));
+        target = &entries.back().submenu;
+        break;
+      case audio::PresetMenuItem::Kind::kSubmenuEnd: target = &entries; break;
+    }
+  }
+  return entries;
+}
+
+}  // namespace
+
+void Application::ShowPresetMenu(int, std::intptr_t) {
+  const std::vector<std::string> names = audio::ListPresets(settingsStore_->Document());
+  const int chosen = port_.ShowPopupMenu(PresetPopup(audio::BuildPresetMenu(names)));
+  if (chosen > 0) HandleCommand(chosen, 0);
+}
+
+void Application::PresetCommand(int command, std::intptr_t) {
+  if (command == command::kPresetSave) {
+    const std::optional<std::string> typed =
+        port_.AskText(TextPrompt{915, Localize("Save Effect Preset"), Localize("Preset &name:"), "", false, 127});
+    if (typed && audio::SaveTypedPreset(*typed, settingsStore_->Document(), *effects_)) SaveSettings();
+    return;
+  }
+  if (audio::HandlePresetCommand(command, settingsStore_->Document(), *effects_)) SaveSettings();
+}
+
+void Application::ApplyEffectParameter(int id, float value) {
+  if (id >= 1 && id <= 3) {
+    if (player_) player_->ApplyStreamParameter(id, value);
+    return;
+  }
+  effectChain_->SetEffectParameter(id, value);
 }
 
 void Application::ReceiveHandover(int kind, const std::string& path) { handover_.Receive(kind, path); }

@@ -19,6 +19,7 @@
 namespace harkwell {
 
 class AnnouncementQueue;
+class PlayerCommands;
 class SpeechOutput;
 namespace audio {
 class AudioEngine;
@@ -26,6 +27,7 @@ class EffectChain;
 struct ChainResult;
 class EffectCycle;
 class EffectState;
+class Recorder;
 }
 
 // What start-up learned before the main window exists.
@@ -57,6 +59,8 @@ class Application {
 
   Settings& CurrentSettings() { return settingsStore_->Values(); }
   PlayQueue& Queue() { return queue_; }
+  // The Recent Files submenu's texts, in order; commands 6000 + index.
+  std::vector<std::string> RecentMenuTexts();
 
   // The dispatcher's routes: command ranges and the operation each calls.
   struct CommandRoute {
@@ -79,6 +83,17 @@ class Application {
   void OpenReadme(int command, std::intptr_t lParam);
   void ToggleShuffle(int command, std::intptr_t lParam);
   void CycleRepeat(int command, std::intptr_t lParam);
+  void TransportCommand(int command, std::intptr_t lParam);
+  void InformationCommand(int command, std::intptr_t lParam);
+  void OpenFiles(int command, std::intptr_t lParam);
+  void OpenUrl(int command, std::intptr_t lParam);
+  void AddFolder(int command, std::intptr_t lParam);
+  void PlayRecent(int command, std::intptr_t lParam);
+  void ToggleRecording(int command, std::intptr_t lParam);
+  void ShowPresetMenu(int command, std::intptr_t lParam);
+  void PresetCommand(int command, std::intptr_t lParam);
+  void ApplyEffectParameter(int id, float value);
+  std::unique_ptr<audio::Recorder> CreateRecorder();
   void SaveSettings();
   HandoverOptions CurrentHandoverOptions();
 
@@ -94,7 +109,8 @@ class Application {
   std::unique_ptr<audio::EffectChain> effectChain_;
   std::unique_ptr<audio::EffectState> effects_;
   std::unique_ptr<audio::EffectCycle> effectCycle_;
-  double restoredPositionSeconds_ = 0.0;  // kept until something is opened
+  std::unique_ptr<audio::Recorder> recorder_;
+  std::unique_ptr<PlayerCommands> player_;
   bool destroyed_ = false;
 };
 

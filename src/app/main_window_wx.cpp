@@ -8,9 +8,11 @@
 #include <wx/statusbr.h>
 
 #include "app/application.h"
+#include "app/command_ids.h"
 #include "app/command_table.h"
 #include "app/key_translation_wx.h"
 #include "app/menu_bar_wx.h"
+#include "app/program_dialogs_wx.h"
 #include "i18n/translate_wx.h"
 
 namespace harkwell {
@@ -38,6 +40,7 @@ MainWindow::MainWindow()
   Bind(wxEVT_TIMER, &MainWindow::OnTimer, this);
   Bind(wxEVT_CLOSE_WINDOW, &MainWindow::OnClose, this);
   Bind(wxEVT_ACTIVATE, &MainWindow::OnActivate, this);
+  Bind(wxEVT_MENU_OPEN, &MainWindow::OnMenuOpen, this);
   keyboardSurface_->SetFocus();
 }
 
@@ -78,6 +81,50 @@ void MainWindow::HandleMessage(int message, std::intptr_t wParam, std::intptr_t 
 
 void MainWindow::HandleCommand(int command, std::intptr_t lParam) {
   if (application_ != nullptr) application_->HandleCommand(command, lParam);
+}
+
+void MainWindow::SetStatusTexts(const std::array<std::string, 3>& texts) {
+  if (texts == statusTexts_) return;
+  statusTexts_ = texts;
+  wxStatusBar* statusBar = GetStatusBar();
+  if (statusBar == nullptr) return;
+  for (int part = 0; part < 3; ++part) {
+    statusBar->SetStatusText(wxString::FromUTF8(texts[static_cast<std::size_t>(part)]), part);
+  }
+  // wx draws the status bar itself, so AT-SPI cannot see its texts: they go
+  // on the bar's accessible object too, where a read-status-bar command finds them.
+  const std::string joined = texts[0] + ", " + texts[1] + ", " + texts[2];
+  AtkObject* accessible = gtk_widget_get_accessible(statusBar->GetHandle());
+  if (accessible != nullptr) {
+    atk_object_set_name(accessible, joined.c_str());
+    atk_object_set_description(accessible, joined.c_str());
+  }
+}
+
+void MainWindow::ShowProgramDialog(int dialogId) {
+  if (application_ != nullptr) harkwell::ShowProgramDialog(this, *application_, dialogId);
+}
+
+void MainWindow::OnMenuOpen(wxMenuEvent& event) {
+  RebuildRecentMenu();
+  event.Skip();
+}
+
+// The Recent Files submenu is the File menu's only submenu.
+void MainWindow::RebuildRecentMenu() {
+  wxMenuBar* menuBar = GetMenuBar();
+  if (menuBar == nullptr || application_ == nullptr || menuBar->GetMenuCount() == 0) return;
+  wxMenu* recent = nullptr;
+  for (wxMenuItem* item : menuBar->GetMenu(0)->GetMenuItems()) {
+    if (item->IsSubMenu()) recent = item->GetSubMenu();
+  }
+  if (recent == nullptr) return;
+  while (recent->GetMenuItemCount() > 0) recent->Destroy(recent->FindItemByPosition(0));
+  const std::vector<std::string> texts = application_->RecentMenuTexts();
+  if (texts.empty()) recent->Append(wxID_ANY, "(Empty)")->Enable(false);
+  for (std::size_t index = 0; index < texts.size(); ++index) {
+    recent->Append(command::kRecentFirst + static_cast<int>(index), wxString::FromUTF8(texts[index]));
+  }
 }
 
 void MainWindow::OnMenu(wxCommandEvent& event) {

@@ -6,8 +6,10 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace harkwell {
 
@@ -25,6 +27,11 @@ class MainWindow final : public wxFrame {
   void SetMenuCheck(int command, bool checked);
   void HandleMessage(int message, std::intptr_t wParam, std::intptr_t lParam);
   void HandleCommand(int command, std::intptr_t lParam);
+  // The three status-bar parts; unchanged texts are not set again, so the
+  // screen reader hears nothing four times a second.
+  void SetStatusTexts(const std::array<std::string, 3>& texts);
+  // One of the program's own dialogs, by its number; unknown numbers do nothing.
+  void ShowProgramDialog(int dialogId);
 
  private:
   void OnMenu(wxCommandEvent& event);
@@ -33,12 +40,15 @@ class MainWindow final : public wxFrame {
   void OnClose(wxCloseEvent& event);
 
   void OnActivate(wxActivateEvent& event);
+  void OnMenuOpen(wxMenuEvent& event);
+  void RebuildRecentMenu();
 
   // Holds the keyboard focus so that every key reaches the command table:
   // GTK gives a frame without a focusable child no key events of its own.
   wxWindow* keyboardSurface_ = nullptr;
   Application* application_ = nullptr;
   std::function<void()> closedHandler_;
+  std::array<std::string, 3> statusTexts_;
 };
 
 }  // namespace harkwell

@@ -2,6 +2,12 @@
 #include "app/ui_port_wx.h"
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/filesys.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
@@ -10,6 +16,7 @@
 #include <system_error>
 
 #include "app/main_window_wx.h"
+#include "app/text_prompt_dialog.h"
 
 namespace harkwell {
 namespace {
@@ -93,10 +100,16 @@ void WxUiPort::BringMainWindowToFront() {
   window_->Raise();
 }
 
-int WxUiPort::ShowPopupMenu(const std::vector<PopupMenuEntry>& entries) {
-  if (window_ == nullptr || entries.empty()) return 0;
-  wxMenu menu;
+namespace {
+
+void FillPopupMenu(wxMenu& menu, const std::vector<PopupMenuEntry>& entries) {
   for (const PopupMenuEntry& entry : entries) {
+    if (!entry.submenu.empty()) {
+      auto* submenu = new wxMenu;
+      FillPopupMenu(*submenu, entry.submenu);
+      menu.AppendSubMenu(submenu, FromUtf8(entry.text));
+      continue;
+    }
     if (entry.command == 0) {
       menu.AppendSeparator();
       continue;
@@ -106,6 +119,14 @@ int WxUiPort::ShowPopupMenu(const std::vector<PopupMenuEntry>& entries) {
     if (entry.checked) item->Check(true);
     item->Enable(entry.enabled);
   }
+}
+
+}  // namespace
+
+int WxUiPort::ShowPopupMenu(const std::vector<PopupMenuEntry>& entries) {
+  if (window_ == nullptr || entries.empty()) return 0;
+  wxMenu menu;
+  FillPopupMenu(menu, entries);
   const bool wasHidden = !window_->IsShown();
   if (wasHidden) window_->Show();
   window_->Raise();
@@ -120,6 +141,72 @@ void WxUiPort::SetMenuCheck(int command, bool checked) {
 
 void WxUiPort::CloseMainWindow() {
   if (window_ != nullptr) window_->Close();
+}
+
+std::optional<std::string> WxUiPort::AskText(const TextPrompt& prompt) {
+  if (window_ == nullptr) return std::nullopt;
+  return RunTextPromptDialog(window_, prompt);
+}
+
+std::vector<std::string> WxUiPort::AskOpenFiles(const PickerRequest& request) {
+  std::vector<std::string> paths;
+  if (window_ == nullptr) return paths;
+  long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+  if (request.multiple) style |= wxFD_MULTIPLE;
+  wxFileDialog dialog(window_, FromUtf8(request.caption), wxEmptyString, wxEmptyString,
+                      request.wildcard.empty() ? wxString("*") : FromUtf8(request.wildcard), style);
+  if (dialog.ShowModal() != wxID_OK) return paths;
+  wxArrayString chosen;
+  dialog.GetPaths(chosen);
+  for (const wxString& path : chosen) paths.emplace_back(path.utf8_str());
+  return paths;
+}
+
+std::optional<std::string> WxUiPort::AskFolder(const PickerRequest& request) {
+  if (window_ == nullptr) return std::nullopt;
+  wxDirDialog dialog(window_, FromUtf8(request.caption), wxEmptyString, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+  return std::string(dialog.GetPath().utf8_str());
+}
+
+void WxUiPort::ShowDialog(int dialogId) {
+  if (window_ != nullptr) window_->ShowProgramDialog(dialogId);
+}
+
+std::optional<std::string> WxUiPort::ClipboardUriList() {
+  wxClipboardLocker locker;
+  if (!locker) return std::nullopt;
+  // GTK offers a file manager's copied files as file names; they come back
+  // here as the uri-list the clipboard rules read.
+  if (!wxTheClipboard->IsSupported(wxDF_FILENAME)) return std::nullopt;
+  wxFileDataObject files;
+  if (!wxTheClipboard->GetData(files)) return std::nullopt;
+  std::string uriList;
+  for (const wxString& name : files.GetFilenames()) {
+    uriList += std::string(wxFileSystem::FileNameToURL(wxFileName(name)).utf8_str()) + "\r\n";
+  }
+  return uriList;
+}
+
+std::optional<std::string> WxUiPort::ClipboardText() {
+  wxClipboardLocker locker;
+  if (!locker || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) return std::nullopt;
+  wxTextDataObject text;
+  if (!wxTheClipboard->GetData(text)) return std::nullopt;
+  return std::string(text.GetText().utf8_str());
+}
+
+void WxUiPort::SetClipboardText(std::string_view text) {
+  wxClipboardLocker locker;
+  if (!!locker) wxTheClipboard->SetData(new wxTextDataObject(FromUtf8(text)));
+}
+
+void WxUiPort::SetStatusTexts(const std::array<std::string, 3>& texts) {
+  if (window_ != nullptr) window_->SetStatusTexts(texts);
+}
+
+void WxUiPort::SetWindowTitle(std::string_view title) {
+  if (window_ != nullptr) window_->SetTitle(FromUtf8(title));
 }
 
 }  // namespace harkwell

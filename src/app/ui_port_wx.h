@@ -33,6 +33,15 @@ class WxUiPort final : public UiPort {
   int ShowPopupMenu(const std::vector<PopupMenuEntry>& entries) override;
   void SetMenuCheck(int command, bool checked) override;
   void CloseMainWindow() override;
+  std::optional<std::string> AskText(const TextPrompt& prompt) override;
+  std::vector<std::string> AskOpenFiles(const PickerRequest& request) override;
+  std::optional<std::string> AskFolder(const PickerRequest& request) override;
+  void ShowDialog(int dialogId) override;
+  std::optional<std::string> ClipboardUriList() override;
+  std::optional<std::string> ClipboardText() override;
+  void SetClipboardText(std::string_view text) override;
+  void SetStatusTexts(const std::array<std::string, 3>& texts) override;
+  void SetWindowTitle(std::string_view title) override;
 
   // The main window is closing: timers stop and later posts are dropped.
   void ForgetWindow();

@@ -15,38 +15,26 @@ struct UnwiredRange {
 };
 
 inline constexpr UnwiredRange kUnwiredCommands[] = {
-    {101, 101, "playlist: open files"},
     {103, 103, "options dialog"},
-    {104, 104, "playlist: open URL"},
     {105, 105, "youtube search"},
     {106, 106, "tray icon"},
     {107, 107, "radio dialog"},
     {108, 108, "scheduler"},
-    {110, 111, "playlist: add folder, playlist manager"},
+    {111, 111, "playlist manager"},
     {112, 112, "updates"},
     {113, 113, "radio favourites"},
     {118, 119, "youtube cache and diagnostics"},
     {120, 120, "options: layout audit"},
-    {201, 214, "audio transport and media information"},
-    {216, 218, "audio transport"},
-    {220, 221, "audio transport: seek units"},
-    {238, 238, "effect presets"},
-    {250, 250, "audio transport: seek unit announcement"},
-    {260, 279, "media information"},
     {700, 700, "tray icon"},
     {702, 702, "tray icon"},
     {800, 801, "bookmarks"},
-    {820, 820, "recording"},
     {940, 940, "podcasts"},
     {990, 990, "song history"},
     {1200, 1280, "video"},
-    {6000, 6009, "recent files"},
-    {7000, 7200, "effect presets"},
 };
 
 // Window messages and timers waiting for their owners, for the same reason.
 inline constexpr UnwiredRange kUnwiredMessages[] = {
-    {1027, 1027, "media information: stream titles"},
     {1029, 1029, "youtube playback"},
     {1034, 1034, "tray icon"},
     {1125, 1125, "podcast downloads"},
@@ -54,7 +42,6 @@ inline constexpr UnwiredRange kUnwiredMessages[] = {
 };
 
 inline constexpr UnwiredRange kUnwiredTimers[] = {
-    {400, 400, "status bar refresh"},
     {402, 403, "scheduler"},
     {410, 410, "video: pointer hiding"},
 };

@@ -55,6 +55,18 @@ class FakeUiPort : public UiPort {
   }
   void SetMenuCheck(int command, bool checked) override { menuChecks[command] = checked; }
   void CloseMainWindow() override { ++closeRequests; }
+  std::optional<std::string> AskText(const TextPrompt& prompt) override {
+    prompts.push_back(prompt);
+    return textAnswer;
+  }
+  std::vector<std::string> AskOpenFiles(const PickerRequest&) override { return openFilesAnswer; }
+  std::optional<std::string> AskFolder(const PickerRequest&) override { return folderAnswer; }
+  void ShowDialog(int dialogId) override { dialogs.push_back(dialogId); }
+  std::optional<std::string> ClipboardUriList() override { return clipboardUriList; }
+  std::optional<std::string> ClipboardText() override { return clipboardText; }
+  void SetClipboardText(std::string_view text) override { clipboardText = std::string(text); }
+  void SetStatusTexts(const std::array<std::string, 3>& texts) override { statusTexts = texts; }
+  void SetWindowTitle(std::string_view title) override { windowTitle = std::string(title); }
 
   // Runs the queued UI-thread tasks, as the message loop would.
   void RunQueuedTasks() {
@@ -85,6 +97,15 @@ class FakeUiPort : public UiPort {
   };
 
   std::vector<Shown> shown;
+  std::vector<TextPrompt> prompts;
+  std::optional<std::string> textAnswer;
+  std::vector<std::string> openFilesAnswer;
+  std::optional<std::string> folderAnswer;
+  std::vector<int> dialogs;
+  std::optional<std::string> clipboardUriList;
+  std::optional<std::string> clipboardText;
+  std::array<std::string, 3> statusTexts;
+  std::string windowTitle;
   std::vector<Posted> postedMessages;
   std::vector<PostedCommand> postedCommands;
   std::map<int, Timer> timers;

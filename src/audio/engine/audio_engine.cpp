@@ -105,7 +105,11 @@ void AudioEngine::ShowDeviceMenu() {
     if (!device.enabled || device.number > command::kDeviceLast - command::kDeviceFirst) continue;
     const bool current = device.number == deviceNumber_ ||
                          (deviceNumber_ == OutputEngine::kDefaultDevice && device.isDefault);
-    entries.push_back({command::kDeviceFirst + device.number, device.name, current, true});
+    PopupMenuEntry entry;
+    entry.command = command::kDeviceFirst + device.number;
+    entry.text = device.name;
+    entry.checked = current;
+    entries.push_back(std::move(entry));
   }
   if (entries.empty()) {
     Speak(Localize("No audio devices found"), true);

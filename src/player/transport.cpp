@@ -1,0 +1,263 @@
+// The queue's transport, seeking and volume.
+#include "player/transport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/chain/effect_chain.h"
+#include "audio/output/output_stream.h"
+#include "audio/tempo/tempo_processor.h"
+#include "i18n/localize.h"
+#include "media/message_format.h"
+#include "player/clock_text.h"
+#include "player/now_playing.h"
+#include "player/recent_files.h"
+#include "player/seek_units.h"
+#include "speech/speak.h"
+
+namespace harkwell {
+namespace {
+
+constexpr double kRestartThresholdSeconds = 3.0;
+
+bool IsPlaying(audio::Activity activity) {
+  return activity == audio::Activity::Playing || activity == audio::Activity::Stalled;
+}
+
+}  // namespace
+
+Transport::Transport(Settings& settings, PlayQueue& queue, MediaSession& session, audio::EffectChain& chain,
+                     TransportHooks hooks)
+    : settings_(settings), queue_(queue), session_(session), chain_(chain), hooks_(std::move(hooks)) {}
+
+Transport::~Transport() { *alive_ = false; }
+
+void Transport::PlayEntry(int index, bool autoplay) {
+  if (busy_ || !ValidIndex(index)) return;
+  busy_ = true;
+  if (session_.HasOutput() && ValidIndex(queue_.current)) {
+    StorePosition(queue_.entries[static_cast<std::size_t>(queue_.current)]);
+  }
+  TryEntry(index, autoplay, 1);
+}
+
+void Transport::TryEntry(int index, bool autoplay, int attempt) {
+  queue_.current = index;
+  const std::string location = queue_.entries[static_cast<std::size_t>(index)];
+  std::weak_ptr<bool> alive = alive_;
+  session_.OpenFile(location, [this, alive, index, autoplay, attempt, location](bool opened) {
+    if (alive.expired()) return;
+    if (opened) return FinishEntry(location, autoplay);
+    // A failing entry in a queue is skipped silently, a few at most.
+    if (attempt < kMaximumOpenAttempts && queue_.entries.size() >= 2 && ValidIndex(index + 1)) {
+      return TryEntry(index + 1, autoplay, attempt + 1);
+    }
+    busy_ = false;
+    Refresh();
+  });
+}
+
+void Transport::FinishEntry(const std::string& location, bool autoplay) {
+  AddRecentFile(settings_.recentFiles, location);
+  if (!autoplay && session_.Output() != nullptr) session_.Output()->Pause();
+  if (hooks_.followCurrent) hooks_.followCurrent();
+  if (settings_.speakTrackChange && session_.Tags() != nullptr) {
+    Speak(TrackAnnouncement(*session_.Tags(), location), true);
+  }
+  busy_ = false;
+  Refresh();
+}
+
+void Transport::Next(bool autoplay) {
+  if (queue_.entries.empty() || busy_) return;
+  if (settings_.repeatMode == 1 && ValidIndex(queue_.current)) return PlayEntry(queue_.current, autoplay);
+  const int count = static_cast<int>(queue_.entries.size());
+  if (settings_.shuffle && count >= 2) {
+    std::uniform_int_distribution<int> pick(0, count - 1);
+    int index = queue_.current;
+    while (index == queue_.current) index = pick(random_);
+    return PlayEntry(index, autoplay);
+  }
+  const int next = queue_.current + 1;
+  if (next >= count) {
+    if (settings_.repeatMode == 2) return PlayEntry(0, autoplay);
+    return Stop();
+  }
+  PlayEntry(next, autoplay);
+}
+
+void Transport::Previous() {
+  if (queue_.entries.empty() || busy_) return;
+  if (session_.HasOutput() && CurrentPosition() > kRestartThresholdSeconds) {
+    session_.SetPosition(0.0);
+    return RefreshStatus();
+  }
+  PlayEntry(std::max(queue_.current - 1, 0), true);
+}
+
+void Transport::MoveTracks(int count) {
+  if (queue_.entries.empty() || busy_) return;
+  const int last = static_cast<int>(queue_.entries.size()) - 1;
+  const int target = std::clamp(queue_.current + count, 0, last);
+  if (target != queue_.current) PlayEntry(target, true);
+}
+
+void Transport::Play() {
+  if (audio::OutputStream* output = session_.Output()) {
+    // Play while playing starts the item again.
+    if (IsPlaying(output->GetActivity())) session_.SetPosition(0.0);
+    session_.Start();
+    return Refresh();
+  }
+  OpenWithoutStream();
+}
+
+void Transport::OpenWithoutStream() {
+  if (!ValidIndex(queue_.current)) {
+    if (!queue_.entries.empty()) PlayEntry(0, true);
+    return;
+  }
+  if (busy_ || session_.Loading()) return;
+  std::weak_ptr<bool> alive = alive_;
+  session_.OpenFile(queue_.entries[static_cast<std::size_t>(queue_.current)], [this, alive](bool) {
+    if (!alive.expired()) Refresh();
+  });
+}
+
+void Transport::Pause() {
+  audio::OutputStream* output = session_.Output();
+  if (output == nullptr) return;
+  if (session_.Live()) {
+    Speak(Localize("Cannot pause live stream"), true);
+    return;
+  }
+  output->Pause();
+  if (settings_.rewindOnPauseMs > 0 && !busy_ && !session_.Loading()) {
+    const double length = session_.LengthSeconds();
+    if (length > 0) {
+      const double back = CurrentPosition() - settings_.rewindOnPauseMs / 1000.0;
+      session_.SetPosition(std::clamp(back, 0.0, length));
+    }
+  }
+  Refresh();
+}
+
+void Transport::PlayPause() {
+  audio::OutputStream* output = session_.Output();
+  if (output == nullptr) return OpenWithoutStream();
+  if (IsPlaying(output->GetActivity())) {
+    // A live stream cannot wait paused: it stops.
+    if (session_.Live()) return Stop();
+    return Pause();
+  }
+  session_.Start();
+  Refresh();
+}
+
+void Transport::Stop() {
+  if (session_.Live()) {
+    session_.CloseAndRelease();
+  } else if (audio::OutputStream* output = session_.Output()) {
+    output->Stop();
+    session_.SetPosition(0.0);
+  }
+  Refresh();
+}
+
+void Transport::SeekBy(double seconds) {
+  if (!session_.HasOutput() || busy_ || session_.Loading()) return;
+  const double length = session_.LengthSeconds();
+  if (length <= 0) return;
+  session_.SetPosition(std::clamp(CurrentPosition() + seconds, 0.0, length));
+  RefreshStatus();
+}
+
+void Transport::SeekTo(double seconds) {
+  if (session_.Processor() != nullptr) session_.SetPosition(seconds);
+  RefreshStatus();
+}
+
+void Transport::SeekByUnit(int sign) {
+  const int unit = settings_.currentSeek;
+  if (unit == kChapterSeekUnit) {
+    if (hooks_.hasChapters && hooks_.hasChapters() && hooks_.moveChapter) hooks_.moveChapter(sign);
+    return;
+  }
+  if (unit >= 0 && unit < kSeekUnitCount && SeekUnitAt(unit).kind == SeekUnitKind::Tracks) {
+    if (queue_.entries.size() >= 2) return MoveTracks(sign * SeekUnitAt(unit).amount);
+    const int timeUnit = FirstEnabledTimeUnit(settings_);
+    if (timeUnit >= 0) SeekBy(sign * SeekUnitSeconds(timeUnit));
+    return;
+  }
+  SeekBy(sign * SeekUnitSeconds(unit));
+}
+
+void Transport::CycleSeekUnit(int direction) {
+  const SeekUnitContext context{queue_.entries.size(), hooks_.hasChapters && hooks_.hasChapters()};
+  Speak(harkwell::CycleSeekUnit(settings_, direction, context), true);
+}
+
+void Transport::SpeakSeekUnit() {
+  const std::string name = SeekUnitName(settings_.currentSeek);
+  if (!name.empty()) Speak(name, true);
+}
+
+void Transport::SetVolume(double value) {
+  const double maximum = settings_.allowAmplify ? 4.0 : 1.0;
+  settings_.volume = std::clamp(std::isfinite(value) ? value : settings_.volume, 0.0, maximum);
+  chain_.SetVolume(static_cast<float>(settings_.volume));
+  if (settings_.speakVolume) {
+    Speak(FormatMessage(Localize("Volume %d%%"), {std::llround(settings_.volume * 100.0)}), true);
+  }
+  RefreshStatus();
+}
+
+void Transport::StepVolume(int direction) { SetVolume(settings_.volume + direction * settings_.volumeStep); }
+
+void Transport::ToggleMute() {
+  muted_ = !muted_;
+  chain_.SetMuted(muted_);
+  Speak(Localize(muted_ ? "Muted" : "Unmuted"), true);
+  RefreshStatus();
+}
+
+void Transport::SpeakElapsed() {
+  if (session_.Processor() != nullptr) Speak(FormatClock(CurrentPosition()), false);
+}
+
+void Transport::SpeakRemaining() {
+  if (session_.Processor() != nullptr) {
+    Speak(FormatClock(std::max(session_.LengthSeconds() - CurrentPosition(), 0.0)), false);
+  }
+}
+
+void Transport::SpeakTotal() {
+  if (session_.Processor() != nullptr) Speak(FormatClock(session_.LengthSeconds()), false);
+}
+
+std::string Transport::JumpToTimeText() const { return FormatClock(CurrentPosition()); }
+
+void Transport::JumpToTime(std::string_view typed) {
+  const double seconds = ParseJumpTime(typed);
+  if (seconds >= 0) SeekTo(seconds);
+}
+
+void Transport::StorePosition(const std::string& location) {
+  if (settings_.rememberPosMinutes <= 0 || session_.Processor() == nullptr || !hooks_.storePosition) return;
+  const double length = session_.LengthSeconds();
+  if (length < settings_.rememberPosMinutes * 60.0) return;
+  hooks_.storePosition(location, CurrentPosition(), length);
+}
+
+double Transport::CurrentPosition() const { return session_.PositionSeconds(); }
+
+void Transport::Refresh() {
+  if (hooks_.refreshTitle) hooks_.refreshTitle();
+  RefreshStatus();
+}
+
+void Transport::RefreshStatus() {
+  if (hooks_.refreshStatus) hooks_.refreshStatus();
+}
+
+}  // namespace harkwell

@@ -1,0 +1,124 @@
+"""Shared helpers of the desktop tests: start the real program, find it on
+the accessibility bus, press keys, read the speech transcript and message boxes."""
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+WORK = os.environ["HARKWELL_TEST_WORK"]
+PROGRAM = os.environ["HARKWELL_PROGRAM"]
+INI = os.path.join(os.path.dirname(PROGRAM), "Harkwell.ini")
+SPEECH_LOG = os.path.join(WORK, "speech.log")
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def wait_for(what, probe, seconds=30):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = probe()
+        if value:
+            return value
+        time.sleep(0.1)
+    fail("timed out waiting for " + what)
+
+
+def start_program(*arguments):
+    env = dict(os.environ, HARKWELL_SPEECH_LOG=SPEECH_LOG)
+    return subprocess.Popen([PROGRAM, *arguments], env=env)
+
+
+def find_frame():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "harkwell":
+            for child in app:
+                if child is not None and child.getRole() == pyatspi.ROLE_FRAME:
+                    return child
+    return None
+
+
+def menu_bar_of(frame):
+    return pyatspi.findDescendant(frame, lambda node: node.getRole() == pyatspi.ROLE_MENU_BAR)
+
+
+def menu_items(menu):
+    roles = (pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM, pyatspi.ROLE_MENU)
+    return [child for child in menu if child is not None and child.getRole() in roles]
+
+
+def accelerator_of(item):
+    try:
+        binding = item.queryAction().getKeyBinding(0)
+    except NotImplementedError:
+        return ""
+    parts = binding.split(";")
+    return parts[2] if len(parts) > 2 else ""
+
+
+def spoken():
+    if not os.path.exists(SPEECH_LOG):
+        return []
+    with open(SPEECH_LOG, encoding="utf-8") as log:
+        return [line.rstrip("\n") for line in log]
+
+
+def press(window_id, key, expected_line):
+    subprocess.run(["xdotool", "windowfocus", "--sync", window_id, "key", key], check=True)
+    wait_for("'%s' spoken after %s" % (expected_line, key), lambda: any(expected_line in line for line in spoken()))
+
+
+def window_id():
+    found = wait_for("the main window", lambda: subprocess.run(
+        ["xdotool", "search", "--onlyvisible", "--name", "^Harkwell"], capture_output=True, text=True).stdout.split())
+    return found[0]
+
+
+def choose_exit(frame, exit_name):
+    bar = menu_bar_of(frame)
+    file_menu = bar[0]
+    for item in menu_items(file_menu):
+        if item.name == exit_name:
+            item.queryAction().doAction(0)
+            return
+    fail("no Exit item named %r" % exit_name)
+
+
+def read_ini():
+    with open(INI, encoding="utf-8") as ini:
+        return ini.read()
+
+
+def wait_exit(process):
+    try:
+        return process.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        fail("the program did not end after Exit")
+
+
+def find_alert(text):
+    """The message box of the program whose text contains `text`, if shown."""
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.name != "harkwell":
+            continue
+        for window in app:
+            if window is None:
+                continue
+            found = pyatspi.findDescendant(
+                window, lambda node: node.getRole() == pyatspi.ROLE_LABEL and text in (node.name or ""))
+            if found is not None or text in (window.name or ""):
+                return window
+    return None
+
+
+def dismiss(window_text):
+    alert = wait_for("the message " + repr(window_text), lambda: find_alert(window_text))
+    button = pyatspi.findDescendant(alert, lambda node: node.getRole() == pyatspi.ROLE_PUSH_BUTTON)
+    if button is None:
+        fail("the message %r has no button" % window_text)
+    button.queryAction().doAction(0)

@@ -20,6 +20,7 @@ test_packages=(
   pulseaudio pulseaudio-utils gnome-keyring libsecret-tools
   librubberband-dev libfftw3-dev
   mpv
+  clang libclang-rt-14-dev
 )
 
 wanted=("${build_packages[@]}" "${runtime_packages[@]}")

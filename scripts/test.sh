@@ -11,3 +11,5 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}:abort_on_error=1:detect_stack_use_after_r
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-}:print_stacktrace=1:halt_on_error=1"
 cd "$build"
 ctest --output-on-failure --timeout 600 -j2
+# Every libFuzzer target for about 40 s each, in a clang build of its own.
+bash "$root/tests/fuzz/run_fuzzers.sh" "$root/build/fuzz"

@@ -32,13 +32,25 @@ constexpr char kOpenWildcard[] =
 PlayerCommands::PlayerCommands(UiPort& port, Settings& settings, PlayQueue& queue, audio::AudioEngine& engine,
                                audio::EffectChain& chain, audio::Recorder& recorder, PlayerHooks hooks)
     : port_(port), settings_(settings), queue_(queue), hooks_(std::move(hooks)) {
+  chapters_ = std::make_unique<ChapterList>(ChapterHost{
+      [this] { return session_->HasOutput(); },
+      [this] { return transport_->CurrentPosition(); },
+      [this](double seconds) { transport_->SeekTo(seconds); },
+      {}});
   MediaSessionHooks sessionHooks = hooks_.session;
+  sessionHooks.loadChapters = [this](const audio::MediaStream* stream) { chapters_->LoadChapters(stream); };
+  sessionHooks.downloadComplete = [this](const audio::MediaStream* stream) { chapters_->LoadChaptersIfEmpty(stream); };
   sessionHooks.refreshDisplay = [this] {
     display_->RefreshTitle();
     display_->RefreshStatus();
   };
   session_ = std::make_unique<MediaSession>(port, settings, engine, chain, recorder, queue, std::move(sessionHooks));
   TransportHooks transportHooks = hooks_.transport;
+  transportHooks.hasChapters = [this] { return chapters_->HasChapters(); };
+  transportHooks.moveChapter = [this](int direction) {
+    if (direction > 0) chapters_->NextChapter();
+    else chapters_->PreviousChapter();
+  };
   transportHooks.refreshStatus = [this] { display_->RefreshStatus(); };
   transportHooks.refreshTitle = [this] { display_->RefreshTitle(); };
   transport_ = std::make_unique<Transport>(settings, queue, *session_, chain, std::move(transportHooks));
@@ -194,6 +206,8 @@ void PlayerCommands::OnStreamTitleChanged() {
 void PlayerCommands::Restore(const RestoredPlayback& restored) {
   if (restored.queue.entries.empty() || restored.locationToOpen.empty()) return;
   queue_ = restored.queue;
+  restoredLocation_ = restored.locationToOpen;
+  restoredPositionSeconds_ = restored.positionSeconds;
   const double position = restored.positionSeconds;
   session_->OpenFile(restored.locationToOpen, [this, position](bool opened) {
     if (!opened) return;
@@ -214,7 +228,10 @@ void PlayerCommands::ApplyStreamParameter(int id, float value) {
 }
 
 double PlayerCommands::PositionForSavedState() const {
-  return CurrentEntry() && session_->HasOutput() ? transport_->CurrentPosition() : 0.0;
+  const std::optional<std::string> entry = CurrentEntry();
+  if (!entry) return 0.0;
+  if (session_->HasOutput()) return transport_->CurrentPosition();
+  return *entry == restoredLocation_ ? restoredPositionSeconds_ : 0.0;
 }
 
 void PlayerCommands::Shutdown() {

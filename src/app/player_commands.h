@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ui_port.h"
+#include "chapters/chapter_list.h"
 #include "player/media_session.h"
 #include "player/player_display.h"
 #include "player/transport.h"
@@ -63,6 +64,7 @@ class PlayerCommands {
   void Shutdown();
 
   MediaSession& Session() { return *session_; }
+  ChapterList& Chapters() { return *chapters_; }
   Transport& Player() { return *transport_; }
 
  private:
@@ -74,6 +76,11 @@ class PlayerCommands {
   Settings& settings_;
   PlayQueue& queue_;
   PlayerHooks hooks_;
+  // The saved position of the restored entry, kept while it has not been
+  // opened (a file on a drive not mounted yet), so saving does not lose it.
+  std::string restoredLocation_;
+  double restoredPositionSeconds_ = 0.0;
+  std::unique_ptr<ChapterList> chapters_;
   std::unique_ptr<MediaSession> session_;
   std::unique_ptr<Transport> transport_;
   std::unique_ptr<PlayerDisplay> display_;

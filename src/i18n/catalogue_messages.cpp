@@ -83,6 +83,7 @@ constexpr CatalogueRow kRows[] = {
     Row("Failed to load video URL", "Impossible de charger l'URL de la vidéo"),
     Row("Cannot pause live stream", "Impossible de mettre en pause un flux en direct"),
     Row("Chapter ", "Chapitre "),
+    Row("Chapter %d", "Chapitre %d"),
     Row("Beginning", "Début"),
     Row("Volume %d%%", "Volume %d%%"),
     Row("Muted", "Son coupé"),

@@ -183,8 +183,8 @@ void MediaSession::FinishUrlOpen(const std::string& url, bool quiet, audio::Open
     const audio::MediaStream* opened = tagStream_;
     downloadEvent_ = stream->AddEvent(audio::StreamEvent::DownloadComplete, [this, alive, opened] {
       port_.CallOnUiThread([this, alive, opened] {
-        if (alive.expired() || tagStream_ != opened || !hooks_.loadChapters) return;
-        hooks_.loadChapters(tagStream_);
+        if (alive.expired() || tagStream_ != opened || !hooks_.downloadComplete) return;
+        hooks_.downloadComplete(tagStream_);
       });
     });
   }

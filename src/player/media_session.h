@@ -37,9 +37,10 @@ enum class MediaKind { None, Audio, Video };
 struct MediaSessionHooks {
   // The stored resume position for a file of this length; 0 for none.
   std::function<double(const std::string& location, double lengthSeconds)> resumePosition;
-  // The chapters of the item just opened (null when it has no tag source);
-  // also called on a network thread when a finite download completes.
+  // The chapters of the item just opened (null when it has no tag source).
   std::function<void(const audio::MediaStream* tagSource)> loadChapters;
+  // A network file finished downloading: chapters may be readable now.
+  std::function<void(const audio::MediaStream* tagSource)> downloadComplete;
   // A 3D-audio failure while the chain was installed.
   std::function<void(const audio::ChainResult& result)> chainReport;
   // Title and status bar, after an open.

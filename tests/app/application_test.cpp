@@ -3,6 +3,7 @@
 // and what they change is saved.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -203,7 +204,7 @@ TEST_F(ApplicationTest, EffectTogglesAnnounceSaveAndJoinTheCycle) {
 
 TEST_F(ApplicationTest, UnwiredAndUnknownNumbersAreIgnored) {
   Start();
-  for (int number : {0, 101, 201, 6009, 7200, 9999, -1}) application_->HandleCommand(number, 0);
+  for (int number : {0, 103, 107, 1201, 6009, 9999, -1}) application_->HandleCommand(number, 0);
   Pump();
   EXPECT_TRUE(said_.empty());
   EXPECT_TRUE(port_.shown.empty());
@@ -228,6 +229,23 @@ TEST_F(ApplicationTest, ClosingSavesThePlaybackStateAndRestartRestoresTheQueue) 
   EXPECT_NE(text.find("LastFile=/m/b.mp3"), std::string::npos);
   EXPECT_NE(text.find("LastPosition=12.50"), std::string::npos);
   EXPECT_NE(text.find("VolumeStep=2"), std::string::npos);  // the whole settings table is written
+}
+
+TEST_F(ApplicationTest, RestartOpensTheLastEntryAtItsPosition) {
+  const fs::path song = folder_ / "song.wav";
+  ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i sine=duration=40 '" + song.string() + "'").c_str()), 0);
+  Start("[Playback]\nRememberState=1\n[State]\nTrackCount=2\nCurrentTrack=1\nLastPosition=25\n"
+        "[Playlist]\nTrack0=/m/a.mp3\nTrack1=" + song.string() + "\n");
+  application_->AfterShown();
+  EXPECT_EQ(application_->Queue().current, 1);
+  EXPECT_NE(port_.windowTitle.find("song.wav"), std::string::npos) << port_.windowTitle;
+  EXPECT_NE(port_.statusTexts[0].find("/ 0:40"), std::string::npos) << port_.statusTexts[0];
+  application_->OnDestroy();
+  // Where it was is saved again, give or take what played meanwhile.
+  const std::string text = IniText();
+  const std::size_t at = text.find("LastPosition=");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NEAR(std::stod(text.substr(at + 13)), 25.0, 1.0);
 }
 
 }  // namespace

@@ -52,9 +52,9 @@ TEST_F(CatalogueTest, BothTablesHoldExactlyTheSameKeysWithTheirRowTexts) {
   EXPECT_EQ(MenuAndDialogRows().size(), 145u);
   std::set<std::string_view> distinctKeys;
   for (const CatalogueRow& row : rows) distinctKeys.insert(row.key);
-  EXPECT_EQ(distinctKeys.size(), 569u);
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), 569u);
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 569u);
+  EXPECT_EQ(distinctKeys.size(), 570u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), 570u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 570u);
   for (const CatalogueRow& row : rows) {
     const std::string* english = FindCatalogueText(UiLanguage::English, row.key);
     const std::string* french = FindCatalogueText(UiLanguage::French, row.key);

@@ -6,6 +6,12 @@
 
 #include "app/command_ids.h"
 #include "app/player_commands.h"
+#include "bookmarks/bookmarks_controller.h"
+#include "bookmarks/resume_positions.h"
+#include "db/library_database.h"
+#include "history/song_history_capture.h"
+#include "history/song_history_controller.h"
+#include "playlist_manager/playlist_manager_controller.h"
 #include "app/unwired_commands.h"
 #include "audio/chain/effect_chain.h"
 #include "audio/chain/effect_toggles.h"
@@ -50,6 +56,10 @@ const Application::CommandRoute Application::kRoutes[] = {
     {command::kRecord, command::kRecord, &Application::ToggleRecording},
     {command::kPresetMenu, command::kPresetMenu, &Application::ShowPresetMenu},
     {command::kPresetLoadFirst, command::kPresetSave, &Application::PresetCommand},
+    {command::kAddBookmark, command::kAddBookmark, &Application::AddBookmark},
+    {command::kBookmarks, command::kBookmarks, &Application::ShowOwnDialog},
+    {command::kPlaylist, command::kPlaylist, &Application::ShowOwnDialog},
+    {command::kSongHistory, command::kSongHistory, &Application::ShowOwnDialog},
 };
 
 std::span<const Application::CommandRoute> Application::CommandRoutes() { return kRoutes; }
@@ -78,8 +88,40 @@ Application::Application(UiPort& port, StartupState startup, std::unique_ptr<Spe
       effectCycle_(std::make_unique<audio::EffectCycle>(*effects_)),
       recorder_(CreateRecorder()),
       player_(std::make_unique<PlayerCommands>(port, settingsStore_->Values(), queue_, *audioEngine_, *effectChain_,
-                                               *recorder_, PlayerHooks{})) {
+                                               *recorder_, CreatePlayerHooks())),
+      bookmarks_(std::make_unique<BookmarksController>(queue_, CreateBookmarkHost())),
+      playlistManager_(std::make_unique<PlaylistManagerController>(
+          queue_, PlaylistManagerHost{[this](int index, bool autoplay) { player_->Player().PlayEntry(index, autoplay); },
+                                      [this] { return ClipboardContents{port_.ClipboardUriList(), port_.ClipboardText()}; },
+                                      [this] { return CurrentSettings().playlistFollow; },
+                                      {}})),
+      songHistory_(std::make_unique<SongHistoryController>()) {
   queueHooks_.playEntry = [this](int index, bool autoplay) { player_->Player().PlayEntry(index, autoplay); };
+}
+
+PlayerHooks Application::CreatePlayerHooks() {
+  PlayerHooks hooks;
+  Settings& settings = CurrentSettings();
+  hooks.session.resumePosition = [&settings](const std::string& location, double lengthSeconds) {
+    return GetResumePosition(location, settings, lengthSeconds);
+  };
+  hooks.session.chainReport = [this](const audio::ChainResult& result) { ReportSpatialAudioError(result); };
+  hooks.transport.storePosition = [&settings](const std::string& location, double position, double length) {
+    StorePosition(location, settings, length, position);
+  };
+  // The playlist manager, when open, moves its selection to the new entry.
+  hooks.transport.followCurrent = [this] { port_.PostMessage(message::kPlaylistFollow, 0, 0); };
+  hooks.streamTitleChanged = [&settings](const std::string& title) {
+    CaptureStreamTitle(title, settings.speakTrackChange);
+  };
+  return hooks;
+}
+
+BookmarkHost Application::CreateBookmarkHost() {
+  return BookmarkHost{[this] { return player_->Player().CurrentPosition(); },
+                      [this](int index, bool autoplay) { player_->Player().PlayEntry(index, autoplay); },
+                      [this](double seconds) { player_->Player().SeekTo(seconds); },
+                      {}};
 }
 
 std::unique_ptr<audio::Recorder> Application::CreateRecorder() {
@@ -97,6 +139,9 @@ Application::~Application() { OnDestroy(); }
 
 bool Application::OnCreate() {
   if (!audioEngine_->Start()) return false;
+  // Without its database the program runs on: no resume positions,
+  // bookmarks or history, but everything else.
+  if (!OpenDatabase(settingsStore_->DataFolder())) LogFormat("DB", "The database could not be opened");
   audio::SetTempoSettings(TempoSettingsOf(CurrentSettings()));
   settingsStore_->LoadEffectSettings();
   ReportSpatialAudioError(effectChain_->ApplyEffectSettings(CurrentSettings()));
@@ -133,6 +178,7 @@ void Application::OnDestroy() {
   player_->Shutdown();
   settingsStore_->SavePlaybackState(queue_, position);
   SaveSettings();
+  CloseDatabase();
   LogStop();
   audioEngine_->Stop();
   announcements_->Shutdown();
@@ -148,6 +194,7 @@ void Application::HandleCommand(int command, std::intptr_t lParam) {
 void Application::HandleMessage(int message, std::intptr_t, std::intptr_t) {
   if (message == WM_SPEECH_QUEUED) announcements_->Drain();
   if (message == message::kStreamTitle) player_->OnStreamTitleChanged();
+  if (message == message::kPlaylistFollow) playlistManager_->Follow();
 }
 
 void Application::HandleTimer(int timerId) {
@@ -223,6 +270,17 @@ void Application::PresetCommand(int command, std::intptr_t) {
     return;
   }
   if (audio::HandlePresetCommand(command, settingsStore_->Document(), *effects_)) SaveSettings();
+}
+
+void Application::AddBookmark(int, std::intptr_t) { AddBookmarkAtCurrentPosition(queue_, CreateBookmarkHost()); }
+
+void Application::ShowOwnDialog(int command, std::intptr_t) {
+  switch (command) {
+    case command::kBookmarks: return port_.ShowDialog(dialog::kBookmarks);
+    case command::kPlaylist: return port_.ShowDialog(dialog::kPlaylistManager);
+    case command::kSongHistory: return port_.ShowDialog(dialog::kSongHistory);
+    default: return;
+  }
 }
 
 void Application::ApplyEffectParameter(int id, float value) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/handover.h"
+#include "app/player_commands.h"
+#include "bookmarks/bookmark_actions.h"
 #include "app/ui_port.h"
 #include "playlist/play_queue.h"
 #include "settings/settings.h"
@@ -19,7 +21,9 @@
 namespace harkwell {
 
 class AnnouncementQueue;
-class PlayerCommands;
+class BookmarksController;
+class PlaylistManagerController;
+class SongHistoryController;
 class SpeechOutput;
 namespace audio {
 class AudioEngine;
@@ -61,6 +65,10 @@ class Application {
   PlayQueue& Queue() { return queue_; }
   // The Recent Files submenu's texts, in order; commands 6000 + index.
   std::vector<std::string> RecentMenuTexts();
+  // The logic behind the program's own dialogs.
+  BookmarksController& Bookmarks() { return *bookmarks_; }
+  PlaylistManagerController& PlaylistManager() { return *playlistManager_; }
+  SongHistoryController& SongHistory() { return *songHistory_; }
 
   // The dispatcher's routes: command ranges and the operation each calls.
   struct CommandRoute {
@@ -93,6 +101,10 @@ class Application {
   void ShowPresetMenu(int command, std::intptr_t lParam);
   void PresetCommand(int command, std::intptr_t lParam);
   void ApplyEffectParameter(int id, float value);
+  void AddBookmark(int command, std::intptr_t lParam);
+  void ShowOwnDialog(int command, std::intptr_t lParam);
+  PlayerHooks CreatePlayerHooks();
+  BookmarkHost CreateBookmarkHost();
   std::unique_ptr<audio::Recorder> CreateRecorder();
   void SaveSettings();
   HandoverOptions CurrentHandoverOptions();
@@ -111,6 +123,9 @@ class Application {
   std::unique_ptr<audio::EffectCycle> effectCycle_;
   std::unique_ptr<audio::Recorder> recorder_;
   std::unique_ptr<PlayerCommands> player_;
+  std::unique_ptr<BookmarksController> bookmarks_;
+  std::unique_ptr<PlaylistManagerController> playlistManager_;
+  std::unique_ptr<SongHistoryController> songHistory_;
   bool destroyed_ = false;
 };
 

@@ -88,12 +88,20 @@ inline constexpr int kPresetSave = 7200;
 namespace message {
 inline constexpr int kSpeechQueued = 1025;
 inline constexpr int kStreamTitle = 1027;
+inline constexpr int kPlaylistFollow = 1028;
 inline constexpr int kYouTubeAudioReady = 1029;
 inline constexpr int kTrayIcon = 1034;
 inline constexpr int kEpisodeDownloadDone = 1125;
 inline constexpr int kUpdateCheckDone = 1224;
 inline constexpr int kUpdateDownloadDone = 1225;
 }  // namespace message
+
+// The program's own dialogs, by the numbers UiPort::ShowDialog takes.
+namespace dialog {
+inline constexpr int kBookmarks = 810;
+inline constexpr int kPlaylistManager = 930;
+inline constexpr int kSongHistory = 991;
+}  // namespace dialog
 
 namespace timer {
 inline constexpr int kStatus = 400;

@@ -195,10 +195,10 @@ void PlayerCommands::PlayRecent(int index) {
 void PlayerCommands::OnStreamTitleChanged() {
   if (session_->Tags() != nullptr) {
     const std::string title = StreamTitle(*session_->Tags());
-    if (!title.empty()) {
-      if (hooks_.streamTitleChanged) hooks_.streamTitleChanged(title);
-      if (settings_.speakTrackChange) Speak(title, true);
-    }
+    // The song history keeps the title and announces it; without one the
+    // announcement is made here.
+    if (!title.empty() && hooks_.streamTitleChanged) hooks_.streamTitleChanged(title);
+    else if (!title.empty() && settings_.speakTrackChange) Speak(title, true);
   }
   display_->RefreshTitle();
 }

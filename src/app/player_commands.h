@@ -30,7 +30,7 @@ namespace harkwell {
 struct PlayerHooks {
   MediaSessionHooks session;  // refreshDisplay is filled in here
   TransportHooks transport;   // refreshStatus and refreshTitle are filled in here
-  // A stream title arrived (after the announcement): the song history.
+  // A stream title arrived: the song history keeps and announces it.
   std::function<void(const std::string& title)> streamTitleChanged;
   std::function<void()> saveSettings;
 };

@@ -29,6 +29,8 @@ class SettingsStore {
   RestoredPlayback LoadPlaybackState() const;
 
   Settings& Values() { return values_; }
+  // The folder of the settings file, where the database lives too.
+  std::filesystem::path DataFolder() const { return file_.parent_path(); }
   IniFile& Document() { return document_; }
 
  private:

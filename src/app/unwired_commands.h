@@ -20,16 +20,13 @@ inline constexpr UnwiredRange kUnwiredCommands[] = {
     {106, 106, "tray icon"},
     {107, 107, "radio dialog"},
     {108, 108, "scheduler"},
-    {111, 111, "playlist manager"},
     {112, 112, "updates"},
     {113, 113, "radio favourites"},
     {118, 119, "youtube cache and diagnostics"},
     {120, 120, "options: layout audit"},
     {700, 700, "tray icon"},
     {702, 702, "tray icon"},
-    {800, 801, "bookmarks"},
     {940, 940, "podcasts"},
-    {990, 990, "song history"},
     {1200, 1280, "video"},
 };
 

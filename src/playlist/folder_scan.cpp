@@ -1,17 +1,19 @@
-// Folder listings through std::filesystem with error codes only: an unreadable
-// or vanishing folder yields nothing instead of an exception.
+// Folder listings read straight from readdir(): the entry types come with the
+// names, so a scan of tens of thousands of files costs no per-entry stat() and
+// no path objects; an unreadable or vanishing folder yields nothing.
 #include "playlist/folder_scan.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <memory>
 
 #include "playlist/audio_extensions.h"
 
 namespace harkwell {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct FolderEntry {
   std::string name;
@@ -20,21 +22,44 @@ struct FolderEntry {
 
 enum class LinkRule { Skip, Follow };
 
+struct FolderCloser {
+  void operator()(DIR* listing) const { ::closedir(listing); }
+};
+using FolderListing = std::unique_ptr<DIR, FolderCloser>;
+
+bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// File systems that do not report entry types (DT_UNKNOWN) are asked with a
+// stat of the entry itself; one that cannot be asked counts as a plain file.
+bool IsSymbolicLink(int folderFd, const dirent& entry) {
+  if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_LNK;
+  struct stat info {};
+  return ::fstatat(folderFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+// A link counts as what it points to.
+bool IsFolder(int folderFd, const dirent& entry) {
+  if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK) return entry.d_type == DT_DIR;
+  struct stat info {};
+  return ::fstatat(folderFd, entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
 // One level of `folder`, sorted by name bytes so results do not depend on the
-// file system's own order. False when the folder cannot be listed.
+// file system's own order. False when the folder cannot be listed; a NUL byte
+// would make the system list another folder than the one named.
 bool ListFolder(std::string_view folder, LinkRule links, std::vector<FolderEntry>& entries) {
-  std::error_code error;
-  fs::directory_iterator it(fs::path(folder), fs::directory_options::skip_permission_denied, error);
-  if (error) return false;
-  for (; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) break;
-    const fs::directory_entry& entry = *it;
-    std::error_code statusError;
-    if (links == LinkRule::Skip && entry.is_symlink(statusError)) continue;
-    FolderEntry item;
-    item.name = entry.path().filename().string();
-    item.isFolder = entry.is_directory(statusError);
-    entries.push_back(std::move(item));
+  if (folder.find('\0') != std::string_view::npos) return false;
+  const FolderListing listing(::opendir(std::string(folder).c_str()));
+  if (!listing) return false;
+  const int folderFd = ::dirfd(listing.get());
+  while (true) {
+    const dirent* entry = ::readdir(listing.get());
+    if (entry == nullptr) break;  // the end, or a read error: keep what was listed
+    if (IsDotOrDotDot(entry->d_name)) continue;
+    if (links == LinkRule::Skip && IsSymbolicLink(folderFd, *entry)) continue;
+    entries.push_back({entry->d_name, IsFolder(folderFd, *entry)});
   }
   std::sort(entries.begin(), entries.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });

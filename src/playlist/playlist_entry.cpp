@@ -2,9 +2,9 @@
 // folder expansion of entries that name a folder.
 #include "playlist/playlist_entry.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "playlist/folder_scan.h"
 
@@ -52,16 +52,16 @@ int HexValue(char c) {
 // another file than the one the entry names.
 bool HasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
+// Plain stat() calls: a playlist of ten thousand entries asks ten thousand
+// times, and a std::filesystem::path would split each name into components first.
 bool Exists(const std::string& path) {
-  if (HasNul(path)) return false;
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::path(path), error);
+  struct stat info {};
+  return !HasNul(path) && ::stat(path.c_str(), &info) == 0;
 }
 
 bool IsFolder(const std::string& path) {
-  if (HasNul(path)) return false;
-  std::error_code error;
-  return std::filesystem::is_directory(std::filesystem::path(path), error);
+  struct stat info {};
+  return !HasNul(path) && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace

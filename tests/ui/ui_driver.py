@@ -122,3 +122,28 @@ def dismiss(window_text):
     if button is None:
         fail("the message %r has no button" % window_text)
     button.queryAction().doAction(0)
+
+
+def find_window(name):
+    """The program's top-level window (dialog, menu) called `name`, if shown."""
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.name != "harkwell":
+            continue
+        for window in app:
+            if window is not None and window.name == name:
+                return window
+    return None
+
+
+def find_named(text):
+    """Any node of the program whose name contains `text`, if shown."""
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.name != "harkwell":
+            continue
+        for window in app:
+            if window is None:
+                continue
+            found = pyatspi.findDescendant(window, lambda node: text in (node.name or ""))
+            if found is not None:
+                return found
+    return None

@@ -69,7 +69,10 @@ TEST(FolderScan, SymbolicLinksAreSkippedSoLoopsEnd) {
 TEST(FolderScan, FoldersThatCannotBeListedAddNothing) {
   TempFolder root;
   Touch(root / "file.mp3");
-  for (const std::string& folder : {root / "missing", root / "file.mp3", std::string(), std::string("/proc/self/fd/999999")}) {
+  // A NUL byte would cut the name short and list the folder above instead.
+  const std::string cutShort = root.Prefix() + std::string(1, '\0') + "x";
+  for (const std::string& folder :
+       {root / "missing", root / "file.mp3", std::string(), std::string("/proc/self/fd/999999"), cutShort}) {
     EXPECT_THAT(Scan(folder), IsEmpty()) << folder;
   }
   std::vector<std::string> list;
@@ -114,6 +117,18 @@ TEST(LoadContainingFolder, FileTheScanWouldNotKeepIsPlacedAmongTheOthers) {
   Touch(root / "only/clip.mkv");
   EXPECT_EQ(LoadContainingFolder(root / "only/clip.mkv", queue), 0);
   EXPECT_THAT(queue.entries, ElementsAre(root / "only/clip.mkv"));
+}
+
+TEST(LoadContainingFolder, LinksCountAsWhatTheyPointTo) {
+  TempFolder root;
+  Touch(root / "elsewhere/b.mp3");
+  Touch(root / "l/a.mp3");
+  fs::create_symlink(root / "elsewhere/b.mp3", root / "l/b.mp3");
+  fs::create_symlink(root / "nothing.mp3", root / "l/dangling.mp3");
+  fs::create_directory_symlink(root / "elsewhere", root / "l/folder.mp3");
+  PlayQueue queue;
+  EXPECT_EQ(LoadContainingFolder(root / "l/b.mp3", queue), 1);
+  EXPECT_THAT(queue.entries, ElementsAre(root / "l/a.mp3", root / "l/b.mp3", root / "l/dangling.mp3"));
 }
 
 TEST(LoadContainingFolder, WithoutAListableFolderTheQueueIsThePathAlone) {

@@ -195,10 +195,15 @@ void PlayerCommands::PlayRecent(int index) {
 void PlayerCommands::OnStreamTitleChanged() {
   if (session_->Tags() != nullptr) {
     const std::string title = StreamTitle(*session_->Tags());
+    const bool repeat = title == lastStreamTitle_ && session_->OpenSerial() == lastStreamTitleSerial_;
+    lastStreamTitle_ = title;
+    lastStreamTitleSerial_ = session_->OpenSerial();
     // The song history keeps the title and announces it; without one the
     // announcement is made here.
-    if (!title.empty() && hooks_.streamTitleChanged) hooks_.streamTitleChanged(title);
-    else if (!title.empty() && settings_.speakTrackChange) Speak(title, true);
+    if (!title.empty() && !repeat) {
+      if (hooks_.streamTitleChanged) hooks_.streamTitleChanged(title);
+      else if (settings_.speakTrackChange) Speak(title, true);
+    }
   }
   display_->RefreshTitle();
 }

@@ -79,6 +79,10 @@ class PlayerCommands {
   // The saved position of the restored entry, kept while it has not been
   // opened (a file on a drive not mounted yet), so saving does not lose it.
   std::string restoredLocation_;
+  // The last stream title handled and the item it came from: stations
+  // repeat their metadata every few seconds, and a repeat is not news.
+  std::string lastStreamTitle_;
+  std::uint64_t lastStreamTitleSerial_ = 0;
   double restoredPositionSeconds_ = 0.0;
   std::unique_ptr<ChapterList> chapters_;
   std::unique_ptr<MediaSession> session_;

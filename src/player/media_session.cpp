@@ -13,6 +13,7 @@
 #include "audio/recording/recorder.h"
 #include "audio/tempo/tempo_processor.h"
 #include "i18n/localize.h"
+#include "media/tag_lookup.h"
 #include "player/heard_position.h"
 #include "player/recent_files.h"
 
@@ -178,6 +179,9 @@ void MediaSession::FinishUrlOpen(const std::string& url, bool quiet, audio::Open
   metadataEvent_ = stream->AddEvent(audio::StreamEvent::MetadataChanged, [this] {
     port_.PostMessage(message::kStreamTitle, 0, 0);
   });
+  // A title that came with the first bytes arrived before anyone listened:
+  // it is news all the same (history, title bar).
+  if (!StreamTitle(*tags_).empty()) port_.PostMessage(message::kStreamTitle, 0, 0);
   if (!live_) {
     if (hooks_.loadChapters) hooks_.loadChapters(tagStream_);
     const audio::MediaStream* opened = tagStream_;
@@ -229,6 +233,7 @@ bool MediaSession::CreateOutput(std::unique_ptr<audio::MediaStream> source, int 
     return false;
   }
   output_ = std::move(created.stream);
+  ++openSerial_;
   tagStream_ = media;
   tags_ = std::make_unique<MediaStreamTagSource>(*media);
   return true;

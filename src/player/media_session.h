@@ -86,6 +86,8 @@ class MediaSession {
   const audio::MediaStream* TagStream() const { return tagStream_; }
   const TagSource* Tags() const { return tags_.get(); }
   double SourceRate() const { return sourceRateHz_; }
+  // Counts successful opens: tells one item from the next.
+  std::uint64_t OpenSerial() const { return openSerial_; }
   int OpenTimeBitrateKbps() const { return openBitrateKbps_; }
 
   // Seconds of the source heard now; 0 without a stream.
@@ -136,6 +138,7 @@ class MediaSession {
   bool live_ = false;
   double sourceRateHz_ = 0.0;
   int openBitrateKbps_ = 0;
+  std::uint64_t openSerial_ = 0;
   // Cleared when the session goes, so a late network answer finds nobody.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -9,6 +9,7 @@
 #include "audio/tempo/tempo_processor.h"
 #include "i18n/localize.h"
 #include "media/message_format.h"
+#include "media/tag_lookup.h"
 #include "player/clock_text.h"
 #include "player/now_playing.h"
 #include "player/recent_files.h"
@@ -61,7 +62,10 @@ void Transport::FinishEntry(const std::string& location, bool autoplay) {
   AddRecentFile(settings_.recentFiles, location);
   if (!autoplay && session_.Output() != nullptr) session_.Output()->Pause();
   if (hooks_.followCurrent) hooks_.followCurrent();
-  if (settings_.speakTrackChange && session_.Tags() != nullptr) {
+  // A radio's current title is announced by the title message that opening
+  // posts; saying it here too would say it twice.
+  const bool titleFollows = IsUrl(location) && session_.Tags() != nullptr && !StreamTitle(*session_.Tags()).empty();
+  if (settings_.speakTrackChange && session_.Tags() != nullptr && !titleFollows) {
     Speak(TrackAnnouncement(*session_.Tags(), location), true);
   }
   busy_ = false;

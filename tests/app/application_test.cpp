@@ -3,13 +3,18 @@
 // and what they change is saved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/application.h"
 #include "app/command_ids.h"
+#include "audio_decode/http_test_server.h"
+#include "db/library_database.h"
 #include "i18n/catalogue.h"
 #include "i18n/ui_language.h"
 #include "speech/speech_output.h"
@@ -246,6 +251,42 @@ TEST_F(ApplicationTest, RestartOpensTheLastEntryAtItsPosition) {
   const std::size_t at = text.find("LastPosition=");
   ASSERT_NE(at, std::string::npos);
   EXPECT_NEAR(std::stod(text.substr(at + 13)), 25.0, 1.0);
+}
+
+TEST_F(ApplicationTest, RadioTitlesAreAnnouncedOnceKeptInTheHistoryAndRecorded) {
+  const fs::path tone = folder_ / "tone.mp3";
+  ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i sine=duration=2 -b:a 128k '" + tone.string() + "'").c_str()), 0);
+  std::ifstream file(tone, std::ios::binary);
+  const std::string audio((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  audio::test::HttpTestServer server;
+  // The station repeats its title in every metadata block.
+  server.AddRadio("/live", {audio, 8192, {"Band - Only Song"}, 4});
+  const fs::path recordings = folder_ / "recordings";
+  Start("[Speech]\nTrackChange=1\n[Recording]\nPath=" + recordings.string() + "\n");
+  application_->Queue().entries = {server.Url("/live")};
+  application_->HandleCommand(command::kPlayPause, 0);  // nothing open: the first entry plays
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < until) {
+    port_.RunQueuedTasks();
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(said_, std::vector<std::string>{"!Band - Only Song"});
+  const std::vector<SongHistoryRow> history = ListSongHistory();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].title, "Band - Only Song");
+  EXPECT_EQ(port_.windowTitle, "Harkwell - Band - Only Song");
+
+  application_->HandleCommand(command::kRecord, 0);
+  Pump();
+  EXPECT_NE(port_.statusTexts[2].find("REC"), std::string::npos) << port_.statusTexts[2];
+  EXPECT_EQ(said_.back(), "!Recording started");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  application_->HandleCommand(command::kRecord, 0);
+  Pump();
+  ASSERT_TRUE(fs::exists(recordings));
+  ASSERT_EQ(std::distance(fs::directory_iterator(recordings), fs::directory_iterator()), 1);
+  EXPECT_GT(fs::file_size(fs::directory_iterator(recordings)->path()), 1000u);
 }
 
 }  // namespace

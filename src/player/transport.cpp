@@ -54,12 +54,15 @@ void Transport::TryEntry(int index, bool autoplay, int attempt) {
       return TryEntry(index + 1, autoplay, attempt + 1);
     }
     busy_ = false;
+    pendingSeekSeconds_.reset();
     Refresh();
   });
 }
 
 void Transport::FinishEntry(const std::string& location, bool autoplay) {
   AddRecentFile(settings_.recentFiles, location);
+  if (pendingSeekSeconds_) session_.SetPosition(*pendingSeekSeconds_);
+  pendingSeekSeconds_.reset();
   if (!autoplay && session_.Output() != nullptr) session_.Output()->Pause();
   if (hooks_.followCurrent) hooks_.followCurrent();
   // A radio's current title is announced by the title message that opening
@@ -177,6 +180,10 @@ void Transport::SeekBy(double seconds) {
 }
 
 void Transport::SeekTo(double seconds) {
+  if (busy_ || session_.Loading()) {
+    pendingSeekSeconds_ = seconds;
+    return;
+  }
   if (session_.Processor() != nullptr) session_.SetPosition(seconds);
   RefreshStatus();
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -57,6 +58,8 @@ class Transport {
   void Stop();
 
   void SeekBy(double seconds);
+  // While an entry is still opening (a network one), the position is kept
+  // and taken once it has opened: a bookmark's jump lands where it should.
   void SeekTo(double seconds);
   void SeekBackward() { SeekByUnit(-1); }
   void SeekForward() { SeekByUnit(+1); }
@@ -100,6 +103,7 @@ class Transport {
   TransportHooks hooks_;
   bool busy_ = false;
   bool muted_ = false;
+  std::optional<double> pendingSeekSeconds_;
   std::mt19937 random_{std::random_device{}()};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

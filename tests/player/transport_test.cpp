@@ -348,6 +348,19 @@ TEST_F(TransportTest, TrackChangesAreAnnouncedFromTheTags) {
   EXPECT_EQ(Spoken(), (std::vector<std::string>{"!Tester - Alpha", "!short.wav"}));
 }
 
+TEST_F(TransportTest, ASeekAskedForWhileANetworkEntryOpensLandsOnceItHasOpened) {
+  HttpTestServer server;
+  server.AddFile("/episode.mp3", audio::test::ReadFile(media_ / "long.mp3"), "audio/mpeg");
+  Queue({server.Url("/episode.mp3")});
+  transport_->PlayEntry(0, true);
+  EXPECT_TRUE(transport_->Busy());
+  transport_->SeekTo(42.0);  // a bookmark's jump right after asking for its entry
+  ASSERT_TRUE(PumpUntil([&] { return !transport_->Busy(); }));
+  ASSERT_TRUE(session_->HasOutput());
+  EXPECT_FALSE(session_->Live());
+  EXPECT_NEAR(transport_->CurrentPosition(), 42.0, 0.5);
+}
+
 TEST_F(TransportTest, LiveStreamsCannotPauseRefuseTempoAndStopForGood) {
   ASSERT_TRUE(MakeSine(media_ / "radio.mp3", 2, 44100, "-c:a libmp3lame -b:a 128k", 500));
   HttpTestServer server;

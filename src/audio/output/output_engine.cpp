@@ -43,11 +43,12 @@ OutputConfig Clamped(const OutputConfig& config) {
   return OutputConfig{std::clamp(config.bufferMs, 100, 5000), std::clamp(config.updatePeriodMs, 5, 500)};
 }
 
-// The device's own buffer: about an eighth of the playback buffer, between
-// 10 and 50 ms (a power of two in frames, as drivers prefer), so pause and
-// volume react quickly while a long playback buffer still protects the mix.
+// The device's own buffer: about a sixteenth of the playback buffer, between
+// 6 and 25 ms (a power of two in frames, as drivers prefer). Every new block
+// waits behind it, so it decides how soon a seek, a pause or the first sound
+// is heard; the long playback buffer before it is what protects the mix.
 int DevicePeriodFrames(const OutputConfig& config) {
-  const int wantedMs = std::clamp(config.bufferMs / 8, 10, 50);
+  const int wantedMs = std::clamp(config.bufferMs / 16, 6, 25);
   const auto wantedFrames = static_cast<unsigned>(wantedMs * OutputEngine::kSampleRate / 1000);
   return static_cast<int>(std::clamp(std::bit_floor(wantedFrames), 256u, 2048u));
 }

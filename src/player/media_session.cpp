@@ -174,9 +174,8 @@ void MediaSession::FinishUrlOpen(const std::string& url, bool quiet, audio::Open
   if (settings_.rate != 1.0 && !live_) output_->SetFrequency(settings_.rate * sourceRateHz_);
   output_->SetBufferFraction(1.0f);
   InstallOnOutput();
-  auto* stream = const_cast<audio::MediaStream*>(tagStream_);
   std::weak_ptr<bool> alive = alive_;
-  metadataEvent_ = stream->AddEvent(audio::StreamEvent::MetadataChanged, [this] {
+  metadataEvent_ = tagStream_->AddEvent(audio::StreamEvent::MetadataChanged, [this] {
     port_.PostMessage(message::kStreamTitle, 0, 0);
   });
   // A title that came with the first bytes arrived before anyone listened:
@@ -185,7 +184,7 @@ void MediaSession::FinishUrlOpen(const std::string& url, bool quiet, audio::Open
   if (!live_) {
     if (hooks_.loadChapters) hooks_.loadChapters(tagStream_);
     const audio::MediaStream* opened = tagStream_;
-    downloadEvent_ = stream->AddEvent(audio::StreamEvent::DownloadComplete, [this, alive, opened] {
+    downloadEvent_ = tagStream_->AddEvent(audio::StreamEvent::DownloadComplete, [this, alive, opened] {
       port_.CallOnUiThread([this, alive, opened] {
         if (alive.expired() || tagStream_ != opened || !hooks_.downloadComplete) return;
         hooks_.downloadComplete(tagStream_);
@@ -214,7 +213,7 @@ bool MediaSession::TryProcessor(std::unique_ptr<audio::DecodingStream>& source, 
 }
 
 bool MediaSession::CreateOutput(std::unique_ptr<audio::MediaStream> source, int algorithm, bool forceAlgorithm) {
-  const audio::MediaStream* media = source.get();
+  audio::MediaStream* media = source.get();
   std::unique_ptr<audio::DecodingStream> decoding = std::move(source);
   bool opened = TryProcessor(decoding, forceAlgorithm ? 0 : algorithm);
   // An algorithm that cannot take this source leaves it with us: the first
@@ -259,9 +258,8 @@ void MediaSession::Close() {
     output_.reset();
   }
   if (tagStream_ != nullptr) {
-    auto* stream = const_cast<audio::MediaStream*>(tagStream_);
-    if (metadataEvent_ != 0) stream->RemoveEvent(metadataEvent_);
-    if (downloadEvent_ != 0) stream->RemoveEvent(downloadEvent_);
+    if (metadataEvent_ != 0) tagStream_->RemoveEvent(metadataEvent_);
+    if (downloadEvent_ != 0) tagStream_->RemoveEvent(downloadEvent_);
   }
   metadataEvent_ = downloadEvent_ = 0;
   endSync_ = 0;

@@ -128,7 +128,7 @@ class MediaSession {
 
   std::unique_ptr<audio::OutputStream> output_;
   std::shared_ptr<HeardPositionSource> heard_;
-  const audio::MediaStream* tagStream_ = nullptr;  // owned by the processor
+  audio::MediaStream* tagStream_ = nullptr;  // owned by the processor
   std::unique_ptr<TagSource> tags_;
   std::uint32_t endSync_ = 0;  // the output stream's sync id
   std::uint64_t metadataEvent_ = 0;

@@ -1,6 +1,5 @@
-// ID3v2 frame walking and text decoding. The walk stops at padding (a zero
-// identifier byte), a zero-size frame, or the first frame that would end past
-// the tag's own size or the bytes actually present.
+// ID3v2 text frames: the first frame of a name and its text decoding, over
+// the shared frame walk.
 #include "media/id3v2_reader.h"
 
 #include <algorithm>
@@ -8,54 +7,27 @@
 #include <cstdint>
 #include <utility>
 
+#include "media/id3v2_frames.h"
 #include "media/tag_text.h"
 #include "media/text_encoding.h"
 
 namespace harkwell {
 namespace {
 
-constexpr std::size_t kHeaderBytes = 10;
-constexpr std::size_t kFrameHeaderBytes = 10;
-
 std::uint32_t Byte(std::string_view bytes, std::size_t index) {
   return static_cast<unsigned char>(bytes[index]);
 }
 
-std::uint32_t BigEndian32(std::string_view bytes, std::size_t offset) {
-  return Byte(bytes, offset) << 24 | Byte(bytes, offset + 1) << 16 | Byte(bytes, offset + 2) << 8 |
-         Byte(bytes, offset + 3);
-}
-
-std::uint32_t Synchsafe28(std::string_view bytes, std::size_t offset) {
-  return (Byte(bytes, offset) & 0x7F) << 21 | (Byte(bytes, offset + 1) & 0x7F) << 14 |
-         (Byte(bytes, offset + 2) & 0x7F) << 7 | (Byte(bytes, offset + 3) & 0x7F);
-}
-
 // The body of the first frame `frameId`, or nothing.
 std::string_view FindFrameBody(std::string_view tag, std::string_view frameId) {
-  if (tag.size() < kHeaderBytes || tag.substr(0, 3) != "ID3") return {};
-  std::uint32_t version = Byte(tag, 3);
-  // Version 2 has 6-byte frames with 3-letter names: read as ours they would
-  // give garbage, not its text.
-  if (version < 3) return {};
-  std::size_t tagEnd = std::min<std::size_t>(kHeaderBytes + Synchsafe28(tag, 6), tag.size());
-  std::size_t position = kHeaderBytes;
-  if (Byte(tag, 5) & 0x40) {
-    if (tagEnd < position + 4) return {};
-    // Version 3 counts the extended header without its size field, version 4
-    // (synchsafe) with it; skipping 4 more bytes there would lose the first frame.
-    position += version >= 4 ? std::size_t{Synchsafe28(tag, position)} : std::size_t{BigEndian32(tag, position)} + 4;
-  }
-  while (position + kFrameHeaderBytes <= tagEnd) {
-    if (tag[position] == '\0') break;
-    std::size_t frameSize = version >= 4 ? Synchsafe28(tag, position + 4) : BigEndian32(tag, position + 4);
-    if (frameSize == 0) break;
-    std::size_t bodyStart = position + kFrameHeaderBytes;
-    if (frameSize > tagEnd - bodyStart) break;
-    if (tag.substr(position, 4) == frameId) return tag.substr(bodyStart, frameSize);
-    position = bodyStart + frameSize;
-  }
-  return {};
+  const Id3v2FrameArea area = FindId3v2Frames(tag);
+  std::string_view found;
+  ForEachId3v2Frame(area.frames, area.majorVersion, [&](std::string_view id, std::string_view body) {
+    if (id != frameId) return true;
+    found = body;
+    return false;
+  });
+  return found;
 }
 
 // Skips the zero-terminated short description of a COMM frame, one zero byte

@@ -16,21 +16,13 @@
 #include <system_error>
 
 #include "app/main_window_wx.h"
+#include "app/message_icon_wx.h"
 #include "app/text_prompt_dialog.h"
 
 namespace harkwell {
 namespace {
 
 wxString FromUtf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
-
-long IconStyle(MessageIcon icon) {
-  switch (icon) {
-    case MessageIcon::Information: return wxICON_INFORMATION;
-    case MessageIcon::Warning: return wxICON_WARNING;
-    case MessageIcon::Error: return wxICON_ERROR;
-  }
-  return wxICON_INFORMATION;
-}
 
 }  // namespace
 
@@ -46,7 +38,7 @@ void WxUiPort::ForgetWindow() {
 }
 
 void WxUiPort::ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) {
-  wxMessageBox(FromUtf8(text), FromUtf8(caption), wxOK | IconStyle(icon), window_);
+  wxMessageBox(FromUtf8(text), FromUtf8(caption), wxOK | MessageIconStyle(icon), window_);
 }
 
 bool WxUiPort::AskYesNo(std::string_view text, std::string_view caption) {

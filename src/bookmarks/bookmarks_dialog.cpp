@@ -8,8 +8,8 @@
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <gtk/gtk.h>
 
+#include "app/list_accessibility_wx.h"
 #include "bookmarks/bookmarks_controller.h"
 
 namespace harkwell {
@@ -20,17 +20,6 @@ constexpr int kBookmarkListId = 811;
 constexpr int kViewChoiceId = 812;
 
 wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
-
-// wxListBox on GTK is a tree view inside a scrolled window: the label links
-// to the scrolled window, but the focus lands on the tree view, so the tree
-// view gets the label's text as its accessible name too.
-void NameListForScreenReader(wxListBox* list, const wxString& name) {
-  GtkWidget* outer = static_cast<GtkWidget*>(list->GetHandle());
-  if (outer == nullptr || !GTK_IS_BIN(outer)) return;
-  if (GtkWidget* tree = gtk_bin_get_child(GTK_BIN(outer))) {
-    atk_object_set_name(gtk_widget_get_accessible(tree), name.utf8_str());
-  }
-}
 
 class BookmarksDialog : public wxDialog {
  public:
@@ -50,7 +39,7 @@ class BookmarksDialog : public wxDialog {
     auto* hint = new wxStaticText(this, wxID_ANY, FromUtf8(texts.hint));
     list_ = new wxListBox(this, kBookmarkListId, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                           wxLB_SINGLE);
-    NameListForScreenReader(list_, FromUtf8(texts.hint));
+    NameListAfterLabel(list_, hint);
     auto* close = new wxButton(this, wxID_CANCEL, FromUtf8(texts.close));
 
     auto* viewRow = new wxBoxSizer(wxHORIZONTAL);

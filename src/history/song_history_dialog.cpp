@@ -10,8 +10,8 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <gtk/gtk.h>
 
+#include "app/list_accessibility_wx.h"
 #include "history/song_history_controller.h"
 
 namespace harkwell {
@@ -23,17 +23,6 @@ constexpr int kCopyButtonId = 993;
 constexpr int kClearButtonId = 994;
 
 wxString FromUtf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
-
-// wxListBox on GTK is a tree view inside a scrolled window: the label links
-// to the scrolled window, but the focus lands on the tree view, so the tree
-// view gets the label's text as its accessible name too.
-void NameListForScreenReader(wxListBox* list, const wxString& name) {
-  GtkWidget* outer = static_cast<GtkWidget*>(list->GetHandle());
-  if (outer == nullptr || !GTK_IS_BIN(outer)) return;
-  if (GtkWidget* tree = gtk_bin_get_child(GTK_BIN(outer))) {
-    atk_object_set_name(gtk_widget_get_accessible(tree), name.utf8_str());
-  }
-}
 
 class SongHistoryDialog : public wxDialog {
  public:
@@ -48,7 +37,7 @@ class SongHistoryDialog : public wxDialog {
     auto* label = new wxStaticText(this, wxID_ANY, FromUtf8(texts.label));
     list_ = new wxListBox(this, kSongListId, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                           wxLB_SINGLE);
-    NameListForScreenReader(list_, FromUtf8(texts.label));
+    NameListAfterLabel(list_, label);
     auto* copy = new wxButton(this, kCopyButtonId, FromUtf8(texts.copy));
     auto* clear = new wxButton(this, kClearButtonId, FromUtf8(texts.clear));
     auto* close = new wxButton(this, wxID_CANCEL, FromUtf8(texts.close));

@@ -12,12 +12,12 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include <gtk/gtk.h>
-
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/list_accessibility_wx.h"
+#include "app/message_icon_wx.h"
 #include "i18n/localize.h"
 #include "i18n/translate_wx.h"
 #include "playlist_manager/playlist_manager_controller.h"
@@ -37,30 +37,6 @@ constexpr const char* kHint =
 
 wxString FromUtf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
 
-// The label links to the list's scrolled window, but the focus lands on the
-// tree view inside it: the tree view gets the label's text and relation too,
-// so a screen reader names the list when it gets the focus.
-void NameListForScreenReader(wxDataViewListCtrl* list, wxStaticText* label) {
-  GtkWidget* tree = list->GtkGetTreeView();
-  GtkWidget* labelWidget = static_cast<GtkWidget*>(label->GetHandle());
-  if (tree == nullptr || labelWidget == nullptr) return;
-  AtkObject* treeAccessible = gtk_widget_get_accessible(tree);
-  AtkObject* labelAccessible = gtk_widget_get_accessible(labelWidget);
-  if (treeAccessible == nullptr || labelAccessible == nullptr) return;
-  atk_object_set_name(treeAccessible, label->GetLabel().utf8_str());
-  atk_object_add_relationship(treeAccessible, ATK_RELATION_LABELLED_BY, labelAccessible);
-  atk_object_add_relationship(labelAccessible, ATK_RELATION_LABEL_FOR, treeAccessible);
-}
-
-long IconStyle(MessageIcon icon) {
-  switch (icon) {
-    case MessageIcon::Information: return wxICON_INFORMATION;
-    case MessageIcon::Warning: return wxICON_WARNING;
-    case MessageIcon::Error: return wxICON_ERROR;
-  }
-  return wxICON_INFORMATION;
-}
-
 class PlaylistManagerDialog final : public wxDialog, public PlaylistManagerView {
  public:
   PlaylistManagerDialog(wxWindow* parent, PlaylistManagerController& controller)
@@ -74,7 +50,7 @@ class PlaylistManagerDialog final : public wxDialog, public PlaylistManagerView 
     list_->AppendTextColumn(wxEmptyString, wxDATAVIEW_CELL_INERT, wxCOL_WIDTH_AUTOSIZE);
     auto* save = new wxButton(this, kSaveButtonId, "&Save...");
     TranslateDialog(this);
-    NameListForScreenReader(list_, hint);
+    NameListAfterLabel(list_, hint);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(hint, 0, wxLEFT | wxRIGHT | wxTOP, kMarginPixels);
@@ -152,7 +128,7 @@ class PlaylistManagerDialog final : public wxDialog, public PlaylistManagerView 
   }
 
   void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) override {
-    wxMessageBox(FromUtf8(text), FromUtf8(caption), wxOK | IconStyle(icon), this);
+    wxMessageBox(FromUtf8(text), FromUtf8(caption), wxOK | MessageIconStyle(icon), this);
   }
 
  private:

@@ -33,13 +33,18 @@ def start_program(*arguments):
     return subprocess.Popen([PROGRAM, *arguments], env=env)
 
 
-def find_frame():
+def program_windows():
+    """The top-level windows (frame, dialogs, menus) of the program on the bus."""
     for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "harkwell":
-            for child in app:
-                if child is not None and child.getRole() == pyatspi.ROLE_FRAME:
-                    return child
-    return None
+        if app is None or app.name != "harkwell":
+            continue
+        for window in app:
+            if window is not None:
+                yield window
+
+
+def find_frame():
+    return next((window for window in program_windows() if window.getRole() == pyatspi.ROLE_FRAME), None)
 
 
 def menu_bar_of(frame):
@@ -103,16 +108,11 @@ def wait_exit(process):
 
 def find_alert(text):
     """The message box of the program whose text contains `text`, if shown."""
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is None or app.name != "harkwell":
-            continue
-        for window in app:
-            if window is None:
-                continue
-            found = pyatspi.findDescendant(
-                window, lambda node: node.getRole() == pyatspi.ROLE_LABEL and text in (node.name or ""))
-            if found is not None or text in (window.name or ""):
-                return window
+    for window in program_windows():
+        found = pyatspi.findDescendant(
+            window, lambda node: node.getRole() == pyatspi.ROLE_LABEL and text in (node.name or ""))
+        if found is not None or text in (window.name or ""):
+            return window
     return None
 
 
@@ -126,24 +126,13 @@ def dismiss(window_text):
 
 def find_window(name):
     """The program's top-level window (dialog, menu) called `name`, if shown."""
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is None or app.name != "harkwell":
-            continue
-        for window in app:
-            if window is not None and window.name == name:
-                return window
-    return None
+    return next((window for window in program_windows() if window.name == name), None)
 
 
 def find_named(text):
     """Any node of the program whose name contains `text`, if shown."""
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is None or app.name != "harkwell":
-            continue
-        for window in app:
-            if window is None:
-                continue
-            found = pyatspi.findDescendant(window, lambda node: text in (node.name or ""))
-            if found is not None:
-                return found
+    for window in program_windows():
+        found = pyatspi.findDescendant(window, lambda node: text in (node.name or ""))
+        if found is not None:
+            return found
     return None

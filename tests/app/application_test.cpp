@@ -289,5 +289,63 @@ TEST_F(ApplicationTest, RadioTitlesAreAnnouncedOnceKeptInTheHistoryAndRecorded) 
   EXPECT_GT(fs::file_size(fs::directory_iterator(recordings)->path()), 1000u);
 }
 
+TEST_F(ApplicationTest, OpenAddFolderOpenUrlRecentAndJumpAskAndAct) {
+  const fs::path music = folder_ / "music";
+  const fs::path empty = folder_ / "empty";
+  fs::create_directories(music);
+  fs::create_directories(empty);
+  for (const char* name : {"b.wav", "A.wav"}) {
+    const fs::path song = music / name;
+    ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i sine=duration=30 '" + song.string() + "'").c_str()), 0);
+  }
+  std::ofstream(music / "notes.txt") << "not audio";
+  Start("[Playback]\nLoadFolder=0\n");
+
+  port_.folderAnswer = empty.string();
+  application_->HandleCommand(command::kAddFolder, 0);
+  Pump();
+  EXPECT_EQ(said_.back(), "!No audio files found");
+  EXPECT_TRUE(application_->Queue().entries.empty());
+
+  port_.folderAnswer = music.string();
+  application_->HandleCommand(command::kAddFolder, 0);
+  Pump();
+  EXPECT_EQ(said_.back(), "!2 files loaded");
+  EXPECT_EQ(application_->Queue().entries,
+            (std::vector<std::string>{(music / "A.wav").string(), (music / "b.wav").string()}));
+  EXPECT_EQ(application_->Queue().current, 0);
+
+  port_.openFilesAnswer = {(music / "b.wav").string()};
+  application_->HandleCommand(command::kOpenFiles, 0);
+  EXPECT_EQ(application_->Queue().entries, std::vector<std::string>{(music / "b.wav").string()});
+  EXPECT_NE(port_.windowTitle.find("b.wav"), std::string::npos);
+
+  // Jump to Time starts from where it is and takes what was typed.
+  port_.textAnswer = "0:20";
+  application_->HandleCommand(command::kJumpToTime, 0);
+  ASSERT_EQ(port_.prompts.back().dialogId, 660);
+  EXPECT_EQ(port_.prompts.back().text.rfind("0:0", 0), 0u);
+  EXPECT_EQ(port_.statusTexts[0].rfind("0:20 / 0:30", 0), 0u) << port_.statusTexts[0];
+
+  // Open URL: the clipboard's address is offered; Cancel changes nothing.
+  port_.clipboardText = "https://radio.invalid/stream";
+  port_.textAnswer.reset();
+  application_->HandleCommand(command::kOpenUrl, 0);
+  EXPECT_EQ(port_.prompts.back().dialogId, 650);
+  EXPECT_EQ(port_.prompts.back().text, "https://radio.invalid/stream");
+  EXPECT_EQ(application_->Queue().entries, std::vector<std::string>{(music / "b.wav").string()});
+  port_.textAnswer = "ftp://example.invalid/a.mp3";
+  application_->HandleCommand(command::kOpenUrl, 0);
+  ASSERT_FALSE(port_.shown.empty());
+  EXPECT_EQ(port_.shown.back().text, "Only http:// and https:// URLs are supported.");
+
+  // The recent list holds the files played, newest first; 6000 plays the first.
+  application_->HandleCommand(command::kRecentFirst + 1, 0);
+  EXPECT_EQ(application_->Queue().entries, std::vector<std::string>{(music / "A.wav").string()});
+  EXPECT_EQ(application_->RecentMenuTexts(), (std::vector<std::string>{"&1 A.wav", "&2 b.wav"}));
+  application_->HandleCommand(command::kRecentFirst + 7, 0);  // beyond the list: nothing
+  EXPECT_EQ(application_->Queue().entries, std::vector<std::string>{(music / "A.wav").string()});
+}
+
 }  // namespace
 }  // namespace harkwell

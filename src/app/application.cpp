@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/command_ids.h"
+#include "base/command_ids.h"
 #include "app/player_commands.h"
 #include "bookmarks/bookmarks_controller.h"
 #include "bookmarks/resume_positions.h"

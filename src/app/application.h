@@ -13,10 +13,10 @@
 #include "app/handover.h"
 #include "app/player_commands.h"
 #include "bookmarks/bookmark_actions.h"
-#include "app/ui_port.h"
+#include "base/ui_port.h"
 #include "playlist/play_queue.h"
 #include "settings/settings.h"
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 
 namespace harkwell {
 

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/command_ids.h"
+#include "base/command_ids.h"
 #include "playlist/audio_extensions.h"
 #include "playlist/folder_scan.h"
 #include "playlist/playlist_file.h"

@@ -1,7 +1,7 @@
 // Turns a wx key event into the modifier set and key of the command table.
 #include "app/key_translation_wx.h"
 
-#include "app/command_table.h"
+#include "base/command_table.h"
 
 namespace harkwell {
 namespace {

@@ -8,8 +8,8 @@
 #include <wx/statusbr.h>
 
 #include "app/application.h"
-#include "app/command_ids.h"
-#include "app/command_table.h"
+#include "base/command_ids.h"
+#include "base/command_table.h"
 #include "app/key_translation_wx.h"
 #include "app/menu_bar_wx.h"
 #include "app/program_dialogs_wx.h"

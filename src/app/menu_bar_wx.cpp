@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/command_table.h"
+#include "base/command_table.h"
 
 namespace harkwell {
 namespace {

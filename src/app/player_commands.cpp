@@ -1,7 +1,7 @@
 // The player's commands.
 #include "app/player_commands.h"
 
-#include "app/command_ids.h"
+#include "base/command_ids.h"
 #include "audio/output/output_stream.h"
 #include "audio/recording/recorder.h"
 #include "audio/tempo/tempo_processor.h"

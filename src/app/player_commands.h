@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui_port.h"
+#include "base/ui_port.h"
 #include "chapters/chapter_list.h"
 #include "player/media_session.h"
 #include "player/player_display.h"

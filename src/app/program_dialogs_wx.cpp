@@ -2,7 +2,7 @@
 #include "app/program_dialogs_wx.h"
 
 #include "app/application.h"
-#include "app/command_ids.h"
+#include "base/command_ids.h"
 #include "bookmarks/bookmarks_dialog.h"
 #include "history/song_history_dialog.h"
 #include "playlist_manager/playlist_manager_dialog.h"

@@ -16,8 +16,8 @@
 #include <system_error>
 
 #include "app/main_window_wx.h"
-#include "app/message_icon_wx.h"
-#include "app/text_prompt_dialog.h"
+#include "dialog_parts/message_icon_wx.h"
+#include "dialog_parts/text_prompt_dialog.h"
 
 namespace harkwell {
 namespace {

@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 
-#include "app/ui_port.h"
+#include "base/ui_port.h"
 
 namespace harkwell {
 

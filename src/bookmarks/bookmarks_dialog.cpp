@@ -9,7 +9,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "app/list_accessibility_wx.h"
+#include "dialog_parts/list_accessibility_wx.h"
 #include "bookmarks/bookmarks_controller.h"
 
 namespace harkwell {

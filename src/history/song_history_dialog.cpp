@@ -11,7 +11,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "app/list_accessibility_wx.h"
+#include "dialog_parts/list_accessibility_wx.h"
 #include "history/song_history_controller.h"
 
 namespace harkwell {

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "app/command_ids.h"
+#include "base/command_ids.h"
 #include "audio/chain/effect_chain.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/output/output_stream.h"

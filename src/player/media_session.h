@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/ui_port.h"
+#include "base/ui_port.h"
 #include "audio/decode/stream_factory.h"
 #include "media/tag_source.h"
 #include "playlist/play_queue.h"

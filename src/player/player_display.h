@@ -2,7 +2,7 @@
 // after every action, from what plays now.
 #pragma once
 
-#include "app/ui_port.h"
+#include "base/ui_port.h"
 #include "player/media_session.h"
 #include "player/transport.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/ui_port.h"
+#include "base/ui_port.h"
 #include "player/media_session.h"
 #include "playlist/play_queue.h"
 #include "settings/settings.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ui_port.h"
+#include "base/ui_port.h"
 #include "playlist/clipboard_media.h"
 #include "playlist/play_queue.h"
 

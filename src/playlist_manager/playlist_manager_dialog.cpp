@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/list_accessibility_wx.h"
-#include "app/message_icon_wx.h"
+#include "dialog_parts/list_accessibility_wx.h"
+#include "dialog_parts/message_icon_wx.h"
 #include "i18n/localize.h"
 #include "i18n/translate_wx.h"
 #include "playlist_manager/playlist_manager_controller.h"

@@ -15,6 +15,21 @@ inline constexpr int kDspParameterCount = 34;     // effect parameters 4..37
 inline constexpr int kFirstDspParameter = 4;
 inline constexpr int kRecentFilesLimit = 10;
 
+// The public hosts of the web services, as the settings file's defaults.
+namespace service_defaults {
+inline constexpr const char* kRadioBrowserServers =
+    "https://de1.api.radio-browser.info,https://de2.api.radio-browser.info,https://fi1.api.radio-browser.info";
+inline constexpr const char* kTuneInBase = "http://opml.radiotime.com";
+inline constexpr const char* kIHeartBase = "https://api.iheart.com";
+inline constexpr const char* kITunesSearchBase = "https://itunes.apple.com";
+inline constexpr const char* kYouTubeApiBase = "https://www.googleapis.com";
+inline constexpr const char* kYouTubeWebBase = "https://www.youtube.com";
+inline constexpr const char* kYouTubeDomains = "youtube.com,www.youtube.com,m.youtube.com,music.youtube.com,youtu.be";
+inline constexpr const char* kUpdateApiBase = "https://api.github.com";
+inline constexpr const char* kUpdateWebBase = "https://github.com";
+inline constexpr const char* kUpdateRepository = "Brackenlee/Harkwell";
+}  // namespace service_defaults
+
 struct Settings {
   // Playback
   std::string deviceName;
@@ -104,6 +119,20 @@ struct Settings {
   // Video: kept in the file, not used by the player
   bool videoHardwareDecoding = true;
   std::string videoOutput = "gpu";
+
+  // Services: the base URL (scheme, host, optional port) of each web
+  // service the program talks to; settings, so that tests and mirrors can
+  // point them elsewhere. Defaults in service_defaults.
+  std::string radioBrowserServers = service_defaults::kRadioBrowserServers;  // comma-separated, tried in random order
+  std::string tuneInBase = service_defaults::kTuneInBase;
+  std::string iHeartBase = service_defaults::kIHeartBase;
+  std::string iTunesSearchBase = service_defaults::kITunesSearchBase;
+  std::string youTubeApiBase = service_defaults::kYouTubeApiBase;
+  std::string youTubeWebBase = service_defaults::kYouTubeWebBase;  // watch and playlist links
+  std::string youTubeDomains = service_defaults::kYouTubeDomains;  // recognised web and short-link hosts, comma-separated
+  std::string updateApiBase = service_defaults::kUpdateApiBase;
+  std::string updateWebBase = service_defaults::kUpdateWebBase;
+  std::string updateRepository = service_defaults::kUpdateRepository;  // "owner/name"
 
   // General
   std::string language;  // the code read, or the default UI language when empty

@@ -111,6 +111,16 @@ std::vector<SettingRow> MainRows() {
   rows.push_back(Flag("Video", "HardwareDecoding", "1", &S::videoHardwareDecoding));
   rows.push_back(Text("Video", "VideoOutput", 64, "gpu", &S::videoOutput));
   rows.push_back(Flag("YouTube", "VideoMode", "0", &S::youtubeVideoMode));
+  rows.push_back(Text("Services", "RadioBrowserServers", 1024, service_defaults::kRadioBrowserServers, &S::radioBrowserServers));
+  rows.push_back(Text("Services", "TuneInBase", 256, service_defaults::kTuneInBase, &S::tuneInBase));
+  rows.push_back(Text("Services", "IHeartBase", 256, service_defaults::kIHeartBase, &S::iHeartBase));
+  rows.push_back(Text("Services", "ITunesSearchBase", 256, service_defaults::kITunesSearchBase, &S::iTunesSearchBase));
+  rows.push_back(Text("Services", "YouTubeApiBase", 256, service_defaults::kYouTubeApiBase, &S::youTubeApiBase));
+  rows.push_back(Text("Services", "YouTubeWebBase", 256, service_defaults::kYouTubeWebBase, &S::youTubeWebBase));
+  rows.push_back(Text("Services", "YouTubeDomains", 1024, service_defaults::kYouTubeDomains, &S::youTubeDomains));
+  rows.push_back(Text("Services", "UpdateApiBase", 256, service_defaults::kUpdateApiBase, &S::updateApiBase));
+  rows.push_back(Text("Services", "UpdateWebBase", 256, service_defaults::kUpdateWebBase, &S::updateWebBase));
+  rows.push_back(Text("Services", "UpdateRepository", 256, service_defaults::kUpdateRepository, &S::updateRepository));
   rows.push_back({"General", "Language", F::Text, "", Rule(CorrectionKind::DefaultLanguage), &S::language,
                   SettingsTableId::Main, 8});
   return rows;

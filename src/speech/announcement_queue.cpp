@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "app/ui_port.h"
+#include "base/ui_port.h"
 #include "speech/speak.h"
 #include "support/utf8.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "app/application.h"
-#include "app/command_ids.h"
+#include "base/command_ids.h"
 #include "audio_decode/http_test_server.h"
 #include "db/library_database.h"
 #include "i18n/catalogue.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/application.h"
-#include "app/command_table.h"
+#include "base/command_table.h"
 #include "app/unwired_commands.h"
 #include "i18n/catalogue.h"
 

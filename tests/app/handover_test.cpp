@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/command_ids.h"
+#include "base/command_ids.h"
 #include "app/handover.h"
 #include "support_fakes/fake_ui_port.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/command_ids.h"
+#include "base/command_ids.h"
 #include "audio/chain/effect_chain.h"
 #include "audio/engine/audio_engine.h"
 #include "audio/output/output_stream.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ui_port.h"
+#include "base/ui_port.h"
 #include "support_fakes/fake_ui_port.h"
 #include "speech/speech_output.h"
 

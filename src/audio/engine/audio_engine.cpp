@@ -1,7 +1,7 @@
 // The audio engine's start-up, devices and format report.
 #include "audio/engine/audio_engine.h"
 
-#include "app/command_ids.h"
+#include "base/command_ids.h"
 #include "audio/decode/format_families.h"
 #include "i18n/localize.h"
 #include "speech/speak.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ui_port.h"
+#include "base/ui_port.h"
 #include "audio/decode/stream_factory.h"
 #include "audio/output/output_engine.h"
 #include "settings/settings.h"

@@ -1,9 +1,9 @@
 // The command set as data: numbers, owners, keys, menus and hotkey actions.
-#include "app/command_table.h"
+#include "base/command_table.h"
 
 #include <algorithm>
 
-#include "app/command_ids.h"
+#include "base/command_ids.h"
 
 namespace harkwell {
 namespace {

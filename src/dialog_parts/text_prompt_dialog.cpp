@@ -1,5 +1,5 @@
 // The one-field modal dialog.
-#include "app/text_prompt_dialog.h"
+#include "dialog_parts/text_prompt_dialog.h"
 
 #include <wx/button.h>
 #include <wx/dialog.h>

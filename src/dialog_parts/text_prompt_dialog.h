@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ui_port.h"
+#include "base/ui_port.h"
 
 namespace harkwell {
 

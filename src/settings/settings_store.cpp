@@ -1,5 +1,5 @@
 // The program's settings file, loaded once and saved at every save point.
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 
 #include "i18n/ui_language.h"
 

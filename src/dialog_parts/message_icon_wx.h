@@ -4,7 +4,7 @@
 
 #include <wx/defs.h>
 
-#include "app/ui_port.h"
+#include "base/ui_port.h"
 
 namespace harkwell {
 

@@ -1,5 +1,5 @@
 // The accessible name and label relation of GTK list views.
-#include "app/list_accessibility_wx.h"
+#include "dialog_parts/list_accessibility_wx.h"
 
 #include <gtk/gtk.h>
 

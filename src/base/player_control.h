@@ -1,0 +1,40 @@
+// What other subsystems may ask of the player: play these locations, where
+// are we, what plays. The radio, podcasts, YouTube, the scheduler, the tray
+// and the media keys use this and never the player's own classes, so they
+// work before the decoding stack has been loaded (a call that needs it waits
+// for the load) and build without it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace harkwell {
+
+enum class PlaybackStatus { kStopped, kPlaying, kPaused };
+
+struct NowPlayingInfo {
+  std::string location;  // the queue entry: a path or an http(s) URL; empty when none
+  std::string title;     // the tag title, the stream title of a station, or the file name
+  std::string artist;
+  std::string album;
+  double lengthSeconds = 0.0;  // 0 for a live stream
+  bool live = false;
+};
+
+class PlayerControl {
+ public:
+  virtual ~PlayerControl() = default;
+
+  // Replaces the play queue with `locations` and plays from `start`, like
+  // every operation that replaces the queue.
+  virtual void ReplaceQueue(std::vector<std::string> locations, int start) = 0;
+  // Makes queue entry `index` current (and plays it when `autoplay`).
+  virtual void PlayEntry(int index, bool autoplay) = 0;
+  virtual void SeekTo(double seconds) = 0;
+  // Seconds heard of what plays; 0 without a stream.
+  virtual double PositionSeconds() = 0;
+  virtual PlaybackStatus Status() = 0;
+  virtual NowPlayingInfo NowPlaying() = 0;
+};
+
+}  // namespace harkwell

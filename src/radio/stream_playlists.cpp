@@ -64,6 +64,21 @@ std::string LabelText(std::string_view title, std::string fallback) {
   return decoded && !decoded->empty() ? *decoded : fallback;
 }
 
+// "File1".."File20" (gaps allowed) with "TitleN" or "Stream N" as labels.
+std::vector<StreamChoice> PlsEntries(std::string_view body) {
+  std::vector<StreamChoice> entries;
+  const std::string lower = AsciiLower(body);
+  for (int index = 1; index <= 20; ++index) {
+    const std::string number = std::to_string(index);
+    std::string url;
+    if (!ValueAfter(body, lower, "file" + number + "=", url) || url.empty()) continue;
+    std::string title;
+    ValueAfter(body, lower, "title" + number + "=", title);
+    entries.push_back({std::move(url), LabelText(title, "Stream " + number)});
+  }
+  return entries;
+}
+
 }  // namespace
 
 bool IsPlaylistUrl(std::string_view url) {
@@ -79,11 +94,10 @@ bool IsHlsBody(std::string_view body) {
 }
 
 std::string ExtractFirstStreamUrl(std::string_view body) {
-  const std::string lower = AsciiLower(body);
-  std::string value;
-  if (body.size() >= 10 && lower.find("[playlist]") != std::string::npos &&
-      ValueAfter(body, lower, "file1=", value) && !value.empty()) {
-    return value;
+  // A PLS whose File1 is empty still plays its next entry.
+  if (body.size() >= 10 && AsciiLower(body).find("[playlist]") != std::string::npos) {
+    const std::vector<StreamChoice> entries = PlsEntries(body);
+    if (!entries.empty()) return entries.front().url;
   }
   std::string first;
   ForEachLine(body, [&](std::string_view line) {
@@ -97,19 +111,11 @@ std::string ExtractFirstStreamUrl(std::string_view body) {
 }
 
 std::vector<StreamChoice> ParseStreamList(std::string_view body) {
-  std::vector<StreamChoice> choices;
-  const std::string lower = AsciiLower(body);
-  if (body.size() > 9 && lower.find("[playlist]") != std::string::npos) {
-    for (int index = 1; index <= 20; ++index) {
-      const std::string number = std::to_string(index);
-      std::string url;
-      if (!ValueAfter(body, lower, "file" + number + "=", url) || url.empty()) continue;
-      std::string title;
-      ValueAfter(body, lower, "title" + number + "=", title);
-      choices.push_back({std::move(url), LabelText(title, "Stream " + number)});
-    }
-    if (!choices.empty()) return choices;
+  if (body.size() > 9 && AsciiLower(body).find("[playlist]") != std::string::npos) {
+    std::vector<StreamChoice> entries = PlsEntries(body);
+    if (!entries.empty()) return entries;
   }
+  std::vector<StreamChoice> choices;
   std::string pendingTitle;
   ForEachLine(body, [&](std::string_view line) {
     if (line.size() > 7 && line.starts_with("#EXTINF:")) {

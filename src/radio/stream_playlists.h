@@ -19,7 +19,7 @@ bool IsPlaylistUrl(std::string_view url);
 // by its own URL; its lines are segments, not stations.
 bool IsHlsBody(std::string_view body);
 
-// The first stream of a playlist body: the PLS "File1" value; else the first
+// The first stream of a playlist body: the first PLS "FileN" value; else the first
 // line that starts with "http" and is not a comment; else the start of a body
 // that is a bare URL. Empty when there is none.
 std::string ExtractFirstStreamUrl(std::string_view body);

@@ -45,7 +45,7 @@ std::vector<FavoriteEntry> ParseFavoritesM3u(std::istream& in) {
       hls = true;
       return;
     }
-    if (StartsWithIgnoringCase(line, "#extinf:")) {
+    if (StartsWithIgnoringAsciiCase(line, "#extinf:")) {
       const std::size_t comma = line.find(',');
       if (comma != std::string_view::npos) pendingTitle = std::string(WithoutLeadingBlanks(line.substr(comma + 1)));
       return;

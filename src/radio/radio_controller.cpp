@@ -409,7 +409,7 @@ void RadioController::AddStreamToFavorites(const StationEditor& editor) {
   }
   const std::vector<RadioFavoriteRow> favorites = ListRadioFavorites();
   if (std::any_of(favorites.begin(), favorites.end(),
-                  [&](const RadioFavoriteRow& row) { return EqualsIgnoringCase(row.url, playing.location); })) {
+                  [&](const RadioFavoriteRow& row) { return EqualsIgnoringAsciiCase(row.url, playing.location); })) {
     Announce(Localize("Stream already in favorites"));
     return;
   }

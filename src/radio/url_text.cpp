@@ -10,13 +10,13 @@ char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 
 }  // namespace
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::string TrimmedText(std::string_view text) {
@@ -27,13 +27,13 @@ std::string TrimmedText(std::string_view text) {
 }
 
 bool IsHttpUrl(std::string_view url) {
-  return (StartsWithIgnoringCase(url, "http://") && url.size() > 7) ||
-         (StartsWithIgnoringCase(url, "https://") && url.size() > 8);
+  return (StartsWithIgnoringAsciiCase(url, "http://") && url.size() > 7) ||
+         (StartsWithIgnoringAsciiCase(url, "https://") && url.size() > 8);
 }
 
 bool IsStreamLocation(std::string_view location) {
-  return StartsWithIgnoringCase(location, "http://") || StartsWithIgnoringCase(location, "https://") ||
-         StartsWithIgnoringCase(location, "ftp://");
+  return StartsWithIgnoringAsciiCase(location, "http://") || StartsWithIgnoringAsciiCase(location, "https://") ||
+         StartsWithIgnoringAsciiCase(location, "ftp://");
 }
 
 }  // namespace harkwell

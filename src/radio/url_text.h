@@ -8,8 +8,8 @@
 namespace harkwell {
 
 // ASCII letters compared without regard to case; other bytes exactly.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
 
 // Blanks (spaces, tabs, line breaks) removed at both ends.
 std::string TrimmedText(std::string_view text);

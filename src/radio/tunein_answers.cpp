@@ -16,7 +16,10 @@ namespace {
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
   // Searched again from the start after each replacement, so "&amp;amp;" ends as "&".
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from)) {
-    text.replace(at, from.size(), to);
+    std::string replaced = text.substr(0, at);
+    replaced += to;
+    replaced += std::string_view(text).substr(at + from.size());
+    text = std::move(replaced);
   }
 }
 

@@ -4,15 +4,23 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace harkwell {
 
+// Largest answers taken: a directory's answer, and a station playlist (a few
+// lines; a "playlist" URL that streams audio instead fails fast and is then
+// handed to the player as the stream it is).
+inline constexpr std::uint64_t kMaxAnswerBytes = 16ull * 1024 * 1024;
+inline constexpr std::uint64_t kMaxPlaylistBytes = 256ull * 1024;
+
 struct FetchRequest {
   std::string url;
   std::vector<std::string> headers;  // "Name: value" lines beyond the client's own
+  std::uint64_t maxBodyBytes = kMaxAnswerBytes;
 };
 
 struct FetchResponse {
@@ -36,8 +44,12 @@ struct FetchContext {
   const CancelFlag& cancel;
 
   FetchResponse Get(std::string url, std::vector<std::string> headers = {}) const {
+    return Fetch({std::move(url), std::move(headers), kMaxAnswerBytes});
+  }
+  FetchResponse GetPlaylist(std::string url) const { return Fetch({std::move(url), {}, kMaxPlaylistBytes}); }
+  FetchResponse Fetch(FetchRequest request) const {
     if (cancel.load()) return {};
-    return fetch(FetchRequest{std::move(url), std::move(headers)}, cancel);
+    return fetch(request, cancel);
   }
 };
 

@@ -102,6 +102,7 @@ class RadioController {
   // Searching.
   std::vector<std::string> CountryChoices() const;  // "(Any)", then the country list
   bool CountriesLoaded() const { return countriesState_ == LoadState::kLoaded; }
+  bool CountriesLoading() const { return countriesState_ == LoadState::kLoading; }
   void Search(StationSource source, std::string_view term, std::string_view country);
   bool Searching() const { return searchCancel_ != nullptr; }
   const std::vector<StationResult>& Results() const { return results_; }

@@ -21,7 +21,7 @@ std::string ResolvePlaylistUrl(const FetchContext& context, std::string_view url
   for (int hop = 0; hop < kMaxPlaylistHops; ++hop) {
     // Never fetch what is not a web address: the caller refuses it as it stands.
     if (!IsHttpUrl(current)) return current;
-    const FetchResponse response = context.Get(current);
+    const FetchResponse response = context.GetPlaylist(current);
     if (!response.Succeeded() || response.body.empty()) return {};
     if (IsHlsBody(response.body)) return current;
     std::string next = ExtractFirstStreamUrl(response.body);
@@ -42,13 +42,13 @@ std::string ResolveStationUrl(const FetchContext& context, const StationResult& 
 
 std::vector<StreamChoice> TuneInStreams(const FetchContext& context, std::string_view url) {
   if (!IsHttpUrl(url)) return {};
-  const FetchResponse response = context.Get(std::string(url));
+  const FetchResponse response = context.GetPlaylist(std::string(url));
   if (!response.Succeeded() || response.body.empty()) return {};
   if (IsHlsBody(response.body)) return {{std::string(url), "Stream 1"}};
   std::vector<StreamChoice> listed = ParseStreamList(response.body);
   bool hlsEntry = false;
   if (listed.size() == 1 && IsPlaylistUrl(listed.front().url) && IsHttpUrl(listed.front().url)) {
-    const FetchResponse inner = context.Get(listed.front().url);
+    const FetchResponse inner = context.GetPlaylist(listed.front().url);
     if (inner.Succeeded() && IsHlsBody(inner.body)) {
       hlsEntry = true;
     } else if (inner.Succeeded()) {

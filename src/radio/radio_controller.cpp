@@ -198,12 +198,11 @@ void RadioController::ImportFavorites() {
   const auto path = view_.askImportPath();
   if (!path) return;
   const auto entries = ReadFavoritesPlaylist(*path);
-  std::size_t imported = 0;
+  std::vector<std::pair<std::string, std::string>> stations;
   if (entries) {
-    for (const FavoriteEntry& entry : *entries) {
-      if (AddRadioFavorite(entry.name, entry.url) >= 0) ++imported;
-    }
+    for (const FavoriteEntry& entry : *entries) stations.emplace_back(entry.name, entry.url);
   }
+  const auto imported = static_cast<std::size_t>(AddRadioFavorites(stations));
   if (imported == 0) {
     Announce(Localize("No stations found to import"));
     return;

@@ -291,6 +291,19 @@ TEST_F(FavoritesList, ImportAndExportRoundTrip) {
   EXPECT_EQ(spoken_, (Spoken{"No stations found to import", "No stations found to import"}));
 }
 
+TEST_F(FavoritesList, AnImportOfThousandsOfStreams) {
+  TempFolder folder;
+  std::string listing = "#EXTM3U\n";
+  for (int index = 0; index < 5000; ++index) {
+    listing += "#EXTINF:-1,Channel " + std::to_string(index) + "\nhttp://iptv.example/" + std::to_string(index) + "\n";
+  }
+  WriteBytes(folder.Path() / "channels.m3u", listing);
+  view_.importPath = folder.Path() / "channels.m3u";
+  controller_.ImportFavorites();
+  EXPECT_EQ(spoken_, Spoken{"Imported 5000 stations"});
+  EXPECT_EQ(ListRadioFavorites().size(), 5003u);
+}
+
 TEST_F(FavoritesList, ExportFailuresAndTheEmptyList) {
   view_.exportPath = std::filesystem::path("/nonexistent-folder/x.m3u");
   controller_.ExportFavorites();

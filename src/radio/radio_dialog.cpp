@@ -19,15 +19,19 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "base/command_ids.h"
+#include "base/module_set.h"
+#include "dialog_parts/dialog_registry_wx.h"
 #include "dialog_parts/list_accessibility_wx.h"
 #include "radio/radio_controller.h"
+#include "radio/radio_module.h"
 #include "radio/station_dialog.h"
 
 namespace harkwell {
 namespace {
 
 // The design's control numbers, also the controls' window ids.
-constexpr int kRadioDialogId = 850;
+constexpr int kRadioDialogId = dialog::kRadio;
 constexpr int kTabsId = 851;
 constexpr int kFavoritesListId = 852;
 constexpr int kAddButtonId = 853;
@@ -297,6 +301,10 @@ class RadioDialog : public wxDialog {
   wxComboBox* country_ = nullptr;
   wxListBox* results_ = nullptr;
 };
+
+const DialogRegistration kRadioRegistration{dialog::kRadio, [](wxWindow* parent, ModuleSet& modules) {
+  if (auto* radio = modules.Find<RadioModule>()) ShowRadioDialog(parent, radio->Controller());
+}};
 
 }  // namespace
 

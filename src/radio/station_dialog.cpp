@@ -10,10 +10,15 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "base/command_ids.h"
+#include "base/module_set.h"
+#include "dialog_parts/dialog_registry_wx.h"
+#include "radio/radio_module.h"
+
 namespace harkwell {
 namespace {
 
-constexpr int kStationDialogId = 860;
+constexpr int kStationDialogId = dialog::kStation;
 constexpr int kNameFieldId = 861;
 constexpr int kUrlFieldId = 862;
 
@@ -80,6 +85,14 @@ class StationDialog : public wxDialog {
   wxTextCtrl* name_ = nullptr;
   wxTextCtrl* url_ = nullptr;
 };
+
+// Opened by number from the main window (Ctrl+D): the radio module holds
+// the request and learns how it ended.
+const DialogRegistration kStationRegistration{dialog::kStation, [](wxWindow* parent, ModuleSet& modules) {
+  auto* radio = modules.Find<RadioModule>();
+  if (radio == nullptr || radio->PendingStationRequest() == nullptr) return;
+  radio->FinishStationRequest(ShowStationDialog(parent, *radio->PendingStationRequest()));
+}};
 
 }  // namespace
 

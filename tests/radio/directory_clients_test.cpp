@@ -89,7 +89,7 @@ TEST_F(DirectoryClients, RadioBrowserMirrorsAreTriedUntilOneAnswers) {
 
 TEST_F(DirectoryClients, ASilentServerIsAbandonedWhenCancelled) {
   server.Add("/json/stations/search?limit=100&hidebroken=true&name=slow", HttpRoute().Silent());
-  std::vector<StationResult> stations{{"placeholder"}};
+  std::vector<StationResult> stations(1);
   std::thread search([&] { stations = SearchRadioBrowser(context, {Base(), Base()}, "slow", ""); });
   // Cancel once the request has reached the server.
   while (server.Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -235,7 +235,9 @@ TEST_F(DirectoryClients, IHeartStreamChoicesWithPlaylistsResolved) {
   result.stationId = "7";
   EXPECT_TRUE(StreamChoices(context, services, result).empty());
   for (const SeenRequest& request : server.Requests()) {
-    if (request.target.starts_with("/api/")) EXPECT_NE(request.head.find("Accept: application/json"), std::string::npos);
+    if (request.target.starts_with("/api/")) {
+      EXPECT_NE(request.head.find("Accept: application/json"), std::string::npos);
+    }
   }
 }
 

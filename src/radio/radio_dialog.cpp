@@ -132,6 +132,7 @@ class RadioDialog : public wxDialog {
     source_->SetSelection(static_cast<int>(StationSource::kRadioBrowser));
     auto* searchLabel = new wxStaticText(page, wxID_ANY, FromUtf8(texts_.searchLabel));
     search_ = new wxTextCtrl(page, kSearchFieldId, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+    NameControlAfterLabel(search_, searchLabel);
     auto* searchButton = new wxButton(page, kSearchButtonId, FromUtf8(texts_.searchButton));
     countryLabel_ = new wxStaticText(page, kCountryLabelId, FromUtf8(texts_.countryLabel));
     // Editable: a country can be typed as well as chosen.

@@ -57,6 +57,11 @@ class StationDialog : public wxDialog {
     Bind(wxEVT_BUTTON, &StationDialog::OnOk, this, wxID_OK);
     name_->SetFocus();
     name_->SelectAll();
+    // Again once shown: GTK gives a new window's focus after mapping it.
+    CallAfter([this] {
+      name_->SetFocus();
+      name_->SelectAll();
+    });
   }
 
  private:

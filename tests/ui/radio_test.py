@@ -96,13 +96,31 @@ def start_directory():
     return server, base
 
 
-def focused(window):
-    return pyatspi.findDescendant(window, lambda node: node.getState().contains(pyatspi.STATE_FOCUSED))
+def label_of(node):
+    """The node's name, else the name of the label it is labelled by."""
+    if node.name:
+        return node.name
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY and relation.getNTargets() > 0:
+            return relation.getTarget(0).name
+    return ""
+
+
+def field(window, label):
+    return wait_for("the field %r" % label, lambda: pyatspi.findDescendant(
+        window, lambda node: node.getRole() == pyatspi.ROLE_TEXT and label_of(node) == label
+        and node.getState().contains(pyatspi.STATE_SHOWING)))
 
 
 def rows_of(node):
     return [cell.name for cell in pyatspi.findAllDescendants(
         node, lambda child: child.getRole() in (pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_LIST_ITEM))]
+
+
+def selected_rows(node):
+    return [cell.name for cell in pyatspi.findAllDescendants(
+        node, lambda child: child.getRole() in (pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_LIST_ITEM)
+        and child.getState().contains(pyatspi.STATE_SELECTED))]
 
 
 def lists_of(dialog):
@@ -136,11 +154,9 @@ def button(dialog, name):
 
 def search(dialog, term):
     show_tab(dialog, 1)
-    field = wait_for("the search field", lambda: pyatspi.findDescendant(
-        dialog, lambda node: node.getRole() == pyatspi.ROLE_TEXT and node.name == "Search"
-        and node.getState().contains(pyatspi.STATE_SHOWING)))
-    field.queryComponent().grabFocus()
-    wait_for("the search field focused", lambda: field.getState().contains(pyatspi.STATE_FOCUSED))
+    entry = field(dialog, "Search")
+    entry.queryComponent().grabFocus()
+    wait_for("the search field focused", lambda: entry.getState().contains(pyatspi.STATE_FOCUSED))
     subprocess.run(["xdotool", "type", "--delay", "30", term], check=True)
     subprocess.run(["xdotool", "key", "Return"], check=True)
 
@@ -238,8 +254,8 @@ def radio_favorites():
     subprocess.run(["xdotool", "key", "Return"], check=True)
     said("!Station updated")
     wait_for("the edited name", lambda: rows_of(favorites) == ["Alpha Prime", "Bravo", "Charlie"])
-    subprocess.run(["xdotool", "key", "Down"], check=True)
-    time.sleep(0.3)
+    favourite_key(favorites, "Down", None)
+    wait_for("Bravo selected", lambda: selected_rows(favorites) == ["Bravo"])
     favourite_key(favorites, "Delete", "!Station removed")
     wait_for("Bravo removed", lambda: rows_of(favorites) == ["Alpha Prime", "Charlie"])
     favourite_key(favorites, "ctrl+c", "!URL copied")
@@ -272,10 +288,13 @@ def radio_favorites():
     wait_status(frame, "the stream playing", lambda text: "Playing" in text)
     key(window, "ctrl+d")
     adder = wait_for("the Add Radio Station dialog", lambda: find_window("Add Radio Station"))
-    url_field = wait_for("its URL field", lambda: pyatspi.findDescendant(
-        adder, lambda node: node.getRole() == pyatspi.ROLE_TEXT and node.name == "Stream URL:"))
+    url_field = field(adder, "Stream URL:")
     if url_field.queryText().getText(0, -1) != base + "/stream/new":
         fail("the URL field holds %r" % url_field.queryText().getText(0, -1))
+    name_field = field(adder, "Station name:")
+    wait_for("the name field focused", lambda: name_field.getState().contains(pyatspi.STATE_FOCUSED))
+    if name_field.queryText().getText(0, -1) != "Loopback Radio":
+        fail("the name field offers %r, not the station's own name" % name_field.queryText().getText(0, -1))
     subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
     subprocess.run(["xdotool", "type", "--delay", "30", "New Station"], check=True)
     subprocess.run(["xdotool", "key", "Return"], check=True)
@@ -292,11 +311,11 @@ def radio_silent():
     dialog = open_radio(window)
     search(dialog, "silent")
     said("!Searching")
-    # Still answering: the source choice takes the focus and changes with a key.
-    source = pyatspi.findDescendant(dialog, lambda node: node.getRole() == pyatspi.ROLE_COMBO_BOX
-                                    and node.name == "Source:")
-    source.queryComponent().grabFocus()
-    wait_for("the source choice focused", lambda: source.getState().contains(pyatspi.STATE_FOCUSED))
+    # Still answering keys: Tab moves on from the search field to the Search button.
+    search_button = pyatspi.findDescendant(dialog, lambda node: node.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                                           and node.name.replace("_", "") == "Search")
+    subprocess.run(["xdotool", "key", "Tab"], check=True)
+    wait_for("the Search button focused", lambda: search_button.getState().contains(pyatspi.STATE_FOCUSED), seconds=5)
     show_tab(dialog, 0)
     favorites = list_named(dialog, "Favorites")
     favorites.queryComponent().grabFocus()

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "net/url.h"
+
 namespace harkwell {
 namespace {
 
@@ -26,10 +28,7 @@ std::string TrimmedText(std::string_view text) {
   return std::string(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
 }
 
-bool IsHttpUrl(std::string_view url) {
-  return (StartsWithIgnoringAsciiCase(url, "http://") && url.size() > 7) ||
-         (StartsWithIgnoringAsciiCase(url, "https://") && url.size() > 8);
-}
+bool IsHttpUrl(std::string_view url) { return net::IsHttpUrl(url); }
 
 bool IsStreamLocation(std::string_view location) {
   return StartsWithIgnoringAsciiCase(location, "http://") || StartsWithIgnoringAsciiCase(location, "https://") ||

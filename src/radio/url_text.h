@@ -14,8 +14,9 @@ bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix)
 // Blanks (spaces, tabs, line breaks) removed at both ends.
 std::string TrimmedText(std::string_view text);
 
-// True for "http://..." and "https://..." in any letter case: the only URLs a
-// directory, a playlist or an import may hand to the player.
+// True for a well-formed "http://" or "https://" URL (the program's one rule,
+// net::IsHttpUrl): the only URLs a directory, a playlist or an import may
+// hand to the player.
 bool IsHttpUrl(std::string_view url);
 
 // Whether a queue entry is a network location ("http://", "https://",

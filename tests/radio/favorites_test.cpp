@@ -82,6 +82,9 @@ TEST(FavoritesImport, RealPlaylists) {
        {{"http://www.site.com:8000/listen.pls", "http://www.site.com:8000/listen.pls"},
         {"http://www.site.com/~user/mine.mp3", "http://www.site.com/~user/mine.mp3"}}},
       {"mopidy__scanner__playlist.m3u", {{"http://example.com/", "http://example.com/"}}},
+      // A "URL" with blanks (a Kodi-style header suffix) is no URL.
+      {"iptv-playlist-parser__input__pipe.m3u",
+       {{"News channel", "http://my-news-stream:8999/d/letsplay/video.mp4|Referer=http://test.abc/blank.html"}}},
       {"mopidy__empty.m3u", {}},
       {"totem-pl-parser__emptyplaylist.pls", {}},
       {"lizzy__m3u__playlist-utf16le-bom.m3u", {}},

@@ -110,6 +110,13 @@ TEST_F(DirectoryClients, TuneInSearch) {
   EXPECT_EQ(stations[0].name, "Rock & Roll FM");
   EXPECT_EQ(stations[0].url, "http://x/Tune.ashx?id=s1&formats=mp3");
 
+  // A recorded answer with a byte-order mark, as the service sends its XML.
+  server.Add("/Search.ashx?query=bucharest", Text(Answer("jellyfin-plugin-tunein__Bucharest.xml")));
+  const auto recorded = SearchTuneIn(context, Base(), "bucharest");
+  ASSERT_EQ(recorded.size(), 3u);
+  EXPECT_EQ(recorded[2].name, "Kiss FM Romania 96.1 (Top 40 & Pop Music)");
+  EXPECT_EQ(recorded[2].url.find("&amp;"), std::string::npos);
+
   server.Add("/Search.ashx?query=down", ServiceUnavailable());
   EXPECT_TRUE(SearchTuneIn(context, Base(), "down").empty());
   EXPECT_TRUE(SearchTuneIn(context, "", "anything").empty());

@@ -17,6 +17,7 @@ struct NowPlayingInfo {
   std::string title;     // the tag title, the stream title of a station, or the file name
   std::string artist;
   std::string album;
+  std::string stationName;  // the name a station sends with its stream (icy-name); empty otherwise
   double lengthSeconds = 0.0;  // 0 for a live stream
   bool live = false;
 };

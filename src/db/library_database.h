@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace harkwell {
@@ -96,6 +97,9 @@ bool DeleteBookmark(int id);
 std::vector<BookmarkRow> ListBookmarks();  // newest first
 
 int AddRadioFavorite(std::string_view name, std::string_view url);
+// Adds each (name, url) in order as one transaction (an import of thousands
+// costs one disk sync, not one each); the number added, 0 when none could be.
+int AddRadioFavorites(const std::vector<std::pair<std::string, std::string>>& stations);
 bool UpdateRadioFavorite(int id, std::string_view name, std::string_view url);
 bool DeleteRadioFavorite(int id);
 std::vector<RadioFavoriteRow> ListRadioFavorites();

@@ -184,6 +184,7 @@ NowPlayingInfo PlayerModule::NowPlaying() {
     info.title = NowPlayingText(*tags);
     info.artist = GetTag(*tags, "ARTIST");
     info.album = GetTag(*tags, "ALBUM");
+    info.stationName = StationName(*tags);
     const std::string tagTitle = GetTag(*tags, "TITLE");
     if (!tagTitle.empty() && !info.live) info.title = tagTitle;
   }

@@ -99,6 +99,8 @@ inline constexpr int kUpdateDownloadDone = 1225;
 // The program's own dialogs, by the numbers UiPort::ShowDialog takes.
 namespace dialog {
 inline constexpr int kBookmarks = 810;
+inline constexpr int kScheduler = 870;
+inline constexpr int kScheduledEvent = 880;  // Add/Edit Scheduled Event
 inline constexpr int kPlaylistManager = 930;
 inline constexpr int kSongHistory = 991;
 }  // namespace dialog

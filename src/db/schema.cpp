@@ -25,7 +25,7 @@ constexpr const char* kCreateOtherTables[] = {
     "TEXT NOT NULL,  action INTEGER NOT NULL,  source_type INTEGER NOT NULL,  source_path TEXT NOT "
     "NULL,  radio_station_id INTEGER DEFAULT 0,  scheduled_time INTEGER NOT NULL,  repeat_type "
     "INTEGER DEFAULT 0,  enabled INTEGER DEFAULT 1,  last_run INTEGER DEFAULT 0,  duration INTEGER "
-    "DEFAULT 0,  stop_action INTEGER DEFAULT 0);",
+    "DEFAULT 0,  stop_action INTEGER DEFAULT 0,  clock_minute INTEGER DEFAULT -1);",
 };
 
 // Whether `table` already has `column`; lets the start skip migrations that
@@ -51,6 +51,8 @@ constexpr Migration kMigrations[] = {
      "sort_order"},
     {"ALTER TABLE podcast_subscriptions ADD COLUMN sort_order INTEGER DEFAULT 0;",
      "podcast_subscriptions", "sort_order"},
+    {"ALTER TABLE scheduled_events ADD COLUMN clock_minute INTEGER DEFAULT -1;", "scheduled_events",
+     "clock_minute"},
     {"CREATE TABLE IF NOT EXISTS song_history (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT "
      "NOT NULL, timestamp INTEGER NOT NULL);",
      nullptr, nullptr},

@@ -7,14 +7,12 @@ namespace harkwell {
 
 struct SleepWatch::State {
   std::function<void()> woke;
-  GCancellable* cancellable = g_cancellable_new();
   GDBusConnection* connection = nullptr;
   guint subscription = 0;
 
   ~State() {
     if (subscription != 0) g_dbus_connection_signal_unsubscribe(connection, subscription);
     if (connection != nullptr) g_object_unref(connection);
-    g_object_unref(cancellable);
   }
 };
 
@@ -58,10 +56,12 @@ void OnSystemBus(GObject*, GAsyncResult* result, gpointer data) {
 
 SleepWatch::SleepWatch(std::function<void()> woke) : state_(std::make_shared<State>()) {
   state_->woke = std::move(woke);
-  g_bus_get(G_BUS_TYPE_SYSTEM, state_->cancellable, OnSystemBus, new StateRef(state_));
+  // No cancellable: cancelling would fail the process-wide system bus
+  // connection for every later user. A late answer finds the state gone.
+  g_bus_get(G_BUS_TYPE_SYSTEM, nullptr, OnSystemBus, new StateRef(state_));
 }
 
-SleepWatch::~SleepWatch() { g_cancellable_cancel(state_->cancellable); }
+SleepWatch::~SleepWatch() = default;
 
 bool SleepWatch::Listening() const { return state_->subscription != 0; }
 

@@ -53,6 +53,11 @@ constexpr Migration kMigrations[] = {
      "podcast_subscriptions", "sort_order"},
     {"ALTER TABLE scheduled_events ADD COLUMN clock_minute INTEGER DEFAULT -1;", "scheduled_events",
      "clock_minute"},
+    // The minute check asks for enabled events whose time has come: with this
+    // it reads only the index entries of those, however many events are stored.
+    {"CREATE INDEX IF NOT EXISTS scheduled_events_due ON scheduled_events (enabled, scheduled_time, "
+     "last_run);",
+     nullptr, nullptr},
     {"CREATE TABLE IF NOT EXISTS song_history (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT "
      "NOT NULL, timestamp INTEGER NOT NULL);",
      nullptr, nullptr},

@@ -30,6 +30,9 @@ TEST(Schema, FreshDatabaseHasEveryTableInWalMode) {
             "id,name,action,source_type,source_path,radio_station_id,scheduled_time,repeat_type,"
             "enabled,last_run,duration,stop_action,clock_minute");
   EXPECT_EQ(ColumnsOf(raw, "song_history"), "id,title,timestamp");
+  // The minute check's query reads this index rather than every event.
+  EXPECT_EQ(raw.Scalar("SELECT group_concat(name) FROM pragma_index_info('scheduled_events_due');"),
+            "enabled,scheduled_time,last_run");
 }
 
 TEST(Schema, OldDatabaseIsMigratedAndKeepsItsRows) {

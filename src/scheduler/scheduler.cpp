@@ -89,11 +89,16 @@ void Scheduler::OnStopTimer() {
 void Scheduler::CheckScheduledEvents() {
   EndWhenTimeIsUp();
   const std::int64_t nowSeconds = SecondsOf(clock_.WallMs());
-  for (const ScheduledEventRow& event : ListDueScheduledEvents(nowSeconds)) Fire(event, nowSeconds);
+  for (const ScheduledEventRow& event : ListDueScheduledEvents(nowSeconds)) {
+    if (firedUnnoted_.count({event.id, event.scheduled_time}) == 0) Fire(event, nowSeconds);
+  }
 }
 
 void Scheduler::Fire(const ScheduledEventRow& event, std::int64_t nowSeconds) {
-  SetScheduledEventLastRun(event.id, nowSeconds);
+  if (!SetScheduledEventLastRun(event.id, nowSeconds)) {
+    LogFormat("scheduler", "event %d: its run could not be stored", event.id);
+    firedUnnoted_.insert({event.id, event.scheduled_time});
+  }
   const bool knownAction = event.action >= static_cast<int>(ScheduledAction::kPlayback) &&
                            event.action <= static_cast<int>(ScheduledAction::kBoth);
   if (knownAction && IsPlayableSource(event)) {

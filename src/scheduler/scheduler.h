@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string_view>
+#include <utility>
 
 #include "db/library_database.h"
 
@@ -74,6 +76,9 @@ class Scheduler {
   // Wall minus elapsed time at the last check: a change means the wall
   // clock was set (the log says so).
   std::optional<std::int64_t> wallOffsetMs_;
+  // Events (id, time) that fired while the database refused to note it:
+  // without this they would start again at every check.
+  std::set<std::pair<int, std::int64_t>> firedUnnoted_;
 };
 
 }  // namespace harkwell

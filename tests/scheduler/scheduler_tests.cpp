@@ -336,6 +336,22 @@ TEST_F(SchedulerTest, ADurationLongerThanOneTimerCanWaitIsWaitedInFull) {
   EXPECT_EQ(player_.TakeCalls(), (std::vector<std::string>{"play /music/news.mp3", "stop"}));
 }
 
+TEST_F(SchedulerTest, AnEventTheDatabaseCannotRescheduleFiresOnlyOnce) {
+  auto event = Event("Daily", At("2025-03-14 07:00 +0100"));
+  event.repeat_type = 1;
+  Add(event);
+  RawDatabase raw(File());
+  ASSERT_TRUE(raw.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON scheduled_events BEGIN SELECT RAISE(ABORT, 'full'); END;"));
+  auto scheduler = Make();
+  clock_.SetWall(At("2025-03-14 07:00 +0100"));
+  for (int minute = 0; minute < 3; ++minute) {
+    scheduler->CheckScheduledEvents();
+    clock_.Advance(kMinuteMs);
+  }
+  EXPECT_EQ(player_.TakeCalls(), std::vector<std::string>{"play /music/news.mp3"});
+  EXPECT_EQ(SpokenTexts(), std::vector<std::string>{"Scheduled event: Daily"});
+}
+
 TEST_F(SchedulerTest, WithoutADatabaseNothingFires) {
   Add(Event("News", At("2025-03-14 07:00 +0100")));
   CloseDatabase();

@@ -146,9 +146,11 @@ class ScheduledEventDialog : public wxDialog {
   wxSpinCtrl* LabelledSpin(wxBoxSizer* row, const std::string& label, int id, int lowest, int highest,
                            const wxString& description) {
     auto* text = new wxStaticText(this, wxID_ANY, FromUtf8(label));
-    auto* spin = new wxSpinCtrl(this, id, wxString(), wxDefaultPosition, FromDIP(wxSize(110, -1)), wxSP_ARROW_KEYS,
-                                lowest, highest, lowest);
+    auto* spin = new wxSpinCtrl(this, id, wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, lowest,
+                                highest, lowest);
     spin->SetToolTip(description);  // read as the field's description
+    // Named as well as labelled: the part of the date is what it is.
+    SetAccessibleName(spin, label);
     row->Add(text, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(4));
     row->Add(spin, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(10));
     return spin;

@@ -54,12 +54,20 @@ def set_spin(dialog, name, value):
     wait_for("%s at %d" % (name, value), lambda: int(spin.queryValue().currentValue) == value)
 
 
+def labels_of(node):
+    names = []
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            names += [relation.getTarget(index).name for index in range(relation.getNTargets())]
+    return names
+
+
 def text_field_after(dialog, label):
-    """The text field the label of that name is the label of."""
+    """The text field that label is the label of."""
     for node in descendants(dialog, pyatspi.ROLE_TEXT):
-        if node.name == label:
+        if label in labels_of(node):
             return node
-    fail("no text field labelled %r among %r" % (label, [node.name for node in descendants(dialog, pyatspi.ROLE_TEXT)]))
+    fail("no text field labelled %r" % label)
 
 
 def fill_form(form, song, when):
@@ -71,8 +79,8 @@ def fill_form(form, song, when):
                          ("Hour:", when.tm_hour), ("Minute:", when.tm_min)):
         set_spin(form, label, value)
     for spin in descendants(form, pyatspi.ROLE_SPIN_BUTTON):
-        if not spin.name or spin.queryValue() is None:
-            fail("a spin control without a name or a value")
+        if spin.name not in labels_of(spin):
+            fail("the spin control %r is not labelled by its name (%r)" % (spin.name, labels_of(spin)))
 
 
 def schedule():
@@ -90,7 +98,10 @@ def schedule():
     if not (listing.name or "").startswith("Scheduled events (Enter = toggle"):
         fail("the list is named %r" % listing.name)
 
-    button(scheduler, "Add...").queryAction().doAction(0)
+    # A button that opens a modal dialog is pressed with its key: an AT-SPI
+    # action would wait for the dialog to close.
+    button(scheduler, "Add...")
+    subprocess.run(["xdotool", "key", "alt+a"], check=True)
     form = wait_for("the Add Scheduled Event dialog", lambda: find_window("Add Scheduled Event"))
     # One minute ahead, seconds dropped: the next minute boundary.
     when = time.localtime(time.time() + 60)

@@ -227,8 +227,16 @@ void Transport::StepVolume(int direction) { SetVolume(settings_.volume + directi
 
 void Transport::ToggleMute() {
   muted_ = !muted_;
+  chain_.SetSilenced(false);
   chain_.SetMuted(muted_);
   Speak(Localize(muted_ ? "Muted" : "Unmuted"), true);
+  RefreshStatus();
+}
+
+void Transport::SetMuted(bool muted) {
+  muted_ = muted;
+  chain_.SetSilenced(muted);
+  if (!muted) chain_.SetMuted(false);
   RefreshStatus();
 }
 

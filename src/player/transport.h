@@ -70,6 +70,10 @@ class Transport {
   void SetVolume(double value);
   void StepVolume(int direction);
   void ToggleMute();
+  // Mute without a word, and without muting what a recording receives: the
+  // scheduler records a station that is not heard. Unmuting lifts a mute of
+  // either kind; the U key's mute lifts this one too.
+  void SetMuted(bool muted);
   bool Muted() const { return muted_; }
 
   void SpeakElapsed();

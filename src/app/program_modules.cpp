@@ -7,6 +7,7 @@
 #include "db/database_module.h"
 #include "history/song_history_module.h"
 #include "playlist_manager/playlist_manager_module.h"
+#include "scheduler/scheduler_module.h"
 #include "speech/speech_module.h"
 #include "speech/speech_output.h"
 
@@ -20,6 +21,7 @@ void CreateProgramModules(ProgramServices& services, std::unique_ptr<SpeechOutpu
   modules.Add(std::make_unique<BookmarksModule>(services));
   modules.Add(std::make_unique<PlaylistManagerModule>(services));
   modules.Add(std::make_unique<SongHistoryModule>(services));
+  modules.Add(std::make_unique<SchedulerModule>(services));
 }
 
 }  // namespace harkwell

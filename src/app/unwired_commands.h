@@ -19,7 +19,6 @@ inline constexpr UnwiredRange kUnwiredCommands[] = {
     {105, 105, "youtube search"},
     {106, 106, "tray icon"},
     {107, 107, "radio dialog"},
-    {108, 108, "scheduler"},
     {112, 112, "updates"},
     {113, 113, "radio favourites"},
     {118, 119, "youtube cache and diagnostics"},
@@ -39,7 +38,6 @@ inline constexpr UnwiredRange kUnwiredMessages[] = {
 };
 
 inline constexpr UnwiredRange kUnwiredTimers[] = {
-    {402, 403, "scheduler"},
     {410, 410, "video: pointer hiding"},
 };
 

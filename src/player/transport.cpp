@@ -56,6 +56,7 @@ void Transport::TryEntry(int index, bool autoplay, int attempt) {
     busy_ = false;
     pendingSeekSeconds_.reset();
     Refresh();
+    if (hooks_.entrySettled) hooks_.entrySettled(false);
   });
 }
 
@@ -73,6 +74,7 @@ void Transport::FinishEntry(const std::string& location, bool autoplay) {
   }
   busy_ = false;
   Refresh();
+  if (hooks_.entrySettled) hooks_.entrySettled(true);
 }
 
 void Transport::Next(bool autoplay) {

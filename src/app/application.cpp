@@ -36,6 +36,14 @@ void LatePlayerControl::SeekTo(double seconds) {
   if (PlayerControl* player = Joined()) player->SeekTo(seconds);
 }
 
+void LatePlayerControl::SetMuted(bool muted) {
+  if (PlayerControl* player = Joined()) player->SetMuted(muted);
+}
+
+void LatePlayerControl::StartRecording() {
+  if (PlayerControl* player = Joined()) player->StartRecording();
+}
+
 Application::Application(UiPort& port, StartupState startup, std::unique_ptr<SpeechOutput> speechOutput,
                          std::unique_ptr<MediaStackSource> media)
     : port_(port),

@@ -46,6 +46,18 @@ class LatePlayerControl final : public PlayerControl {
   double PositionSeconds() override { return player_ ? player_->PositionSeconds() : 0.0; }
   PlaybackStatus Status() override { return player_ ? player_->Status() : PlaybackStatus::kStopped; }
   NowPlayingInfo NowPlaying() override { return player_ ? player_->NowPlaying() : NowPlayingInfo{}; }
+  // Before the stack has joined nothing plays or records: stopping has
+  // nothing to do; muting applies to what opens next, so it joins.
+  void Stop() override {
+    if (player_) player_->Stop();
+  }
+  void SetMuted(bool muted) override;
+  bool Muted() override { return player_ && player_->Muted(); }
+  void StartRecording() override;
+  void StopRecording() override {
+    if (player_) player_->StopRecording();
+  }
+  bool IsRecording() override { return player_ && player_->IsRecording(); }
 
  private:
   PlayerControl* Joined();

@@ -8,6 +8,7 @@
 #include "history/song_history_module.h"
 #include "playlist_manager/playlist_manager_module.h"
 #include "radio/radio_module.h"
+#include "scheduler/scheduler_module.h"
 #include "speech/speech_module.h"
 #include "speech/speech_output.h"
 
@@ -22,6 +23,7 @@ void CreateProgramModules(ProgramServices& services, std::unique_ptr<SpeechOutpu
   modules.Add(std::make_unique<PlaylistManagerModule>(services));
   modules.Add(std::make_unique<SongHistoryModule>(services));
   modules.Add(std::make_unique<RadioModule>(services));
+  modules.Add(std::make_unique<SchedulerModule>(services));
 }
 
 }  // namespace harkwell

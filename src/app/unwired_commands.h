@@ -18,7 +18,6 @@ inline constexpr UnwiredRange kUnwiredCommands[] = {
     {103, 103, "options dialog"},
     {105, 105, "youtube search"},
     {106, 106, "tray icon"},
-    {108, 108, "scheduler"},
     {112, 112, "updates"},
     {118, 119, "youtube cache and diagnostics"},
     {120, 120, "options: layout audit"},
@@ -37,7 +36,6 @@ inline constexpr UnwiredRange kUnwiredMessages[] = {
 };
 
 inline constexpr UnwiredRange kUnwiredTimers[] = {
-    {402, 403, "scheduler"},
     {410, 410, "video: pointer hiding"},
 };
 

@@ -101,6 +101,8 @@ namespace dialog {
 inline constexpr int kBookmarks = 810;
 inline constexpr int kRadio = 850;
 inline constexpr int kStation = 860;  // Add Radio Station / Edit Station
+inline constexpr int kScheduler = 870;
+inline constexpr int kScheduledEvent = 880;  // Add/Edit Scheduled Event
 inline constexpr int kPlaylistManager = 930;
 inline constexpr int kSongHistory = 991;
 }  // namespace dialog

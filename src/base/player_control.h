@@ -1,8 +1,8 @@
 // What other subsystems may ask of the player: play these locations, where
-// are we, what plays. The radio, podcasts, YouTube, the scheduler, the tray
-// and the media keys use this and never the player's own classes, so they
-// work before the decoding stack has been loaded (a call that needs it waits
-// for the load) and build without it.
+// are we, what plays, stop, mute, record. The radio, podcasts, YouTube, the
+// scheduler, the tray and the media keys use this and never the player's own
+// classes, so they work before the decoding stack has been loaded (a call
+// that needs it waits for the load) and build without it.
 #pragma once
 
 #include <string>
@@ -36,6 +36,19 @@ class PlayerControl {
   virtual double PositionSeconds() = 0;
   virtual PlaybackStatus Status() = 0;
   virtual NowPlayingInfo NowPlaying() = 0;
+  // Stops what plays, as the Stop key does: a station is closed, a file goes
+  // back to its start.
+  virtual void Stop() = 0;
+  // Mutes or unmutes what plays, and what opens later, without announcing it.
+  virtual void SetMuted(bool muted) = 0;
+  virtual bool Muted() = 0;
+  // Records what plays into a file, as the R key does when nothing records;
+  // nothing while a recording runs. An entry still opening (a station) is
+  // recorded once it has opened.
+  virtual void StartRecording() = 0;
+  // Stops and announces a recording; nothing when none runs.
+  virtual void StopRecording() = 0;
+  virtual bool IsRecording() = 0;
 };
 
 }  // namespace harkwell

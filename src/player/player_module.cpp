@@ -31,7 +31,7 @@ struct NoTags final : TagSource {
 
 PlayerModule::PlayerModule(ProgramServices& services, audio::AudioEngine& engine, audio::EffectsModule& effects,
                            audio::RecordingModule& recording)
-    : services_(services) {
+    : services_(services), recording_(recording) {
   commands_ = std::make_unique<PlayerCommands>(services.port, services.settings.Values(), services.queue, engine,
                                                effects.Chain(), recording.FileRecorder(), CreateHooks());
   effects.SetStreamTarget({[this](int id, float value) { commands_->ApplyStreamParameter(id, value); },
@@ -52,6 +52,13 @@ PlayerHooks PlayerModule::CreateHooks() {
   };
   // The playlist manager, when open, moves its selection to the new entry.
   hooks.transport.followCurrent = [this] { services_.port.PostMessage(message::kPlaylistFollow, 0, 0); };
+  // A station opens on a worker thread: a recording asked for meanwhile
+  // starts once it has opened, and not at all when it could not open.
+  hooks.transport.entrySettled = [this](bool opened) {
+    if (!recordWhenOpened_) return;
+    recordWhenOpened_ = false;
+    if (opened) RecordWhatPlays();
+  };
   hooks.streamTitleChanged = [&settings](const std::string& title) {
     CaptureStreamTitle(title, settings.speakTrackChange);
   };
@@ -191,5 +198,40 @@ NowPlayingInfo PlayerModule::NowPlaying() {
   if (info.title.empty() && !info.location.empty()) info.title = TrackAnnouncement(NoTags{}, info.location);
   return info;
 }
+
+void PlayerModule::Stop() {
+  recordWhenOpened_ = false;
+  commands_->Player().Stop();
+}
+
+void PlayerModule::SetMuted(bool muted) { commands_->Player().SetMuted(muted); }
+
+bool PlayerModule::Muted() { return commands_->Player().Muted(); }
+
+void PlayerModule::StartRecording() {
+  if (IsRecording()) return;
+  if (commands_->Player().Busy()) {
+    recordWhenOpened_ = true;
+    return;
+  }
+  RecordWhatPlays();
+}
+
+void PlayerModule::RecordWhatPlays() {
+  audio::Recorder& recorder = recording_.FileRecorder();
+  // The flag of a recording whose stream has closed waits for the next
+  // toggle; that recording is over, so it is ended (and said so) first.
+  if (recorder.IsRecording()) recorder.StopRecording();
+  recorder.ToggleRecording(commands_->Session().Output(), services_.settings.Values());
+  commands_->RefreshStatus();
+}
+
+void PlayerModule::StopRecording() {
+  recordWhenOpened_ = false;
+  recording_.FileRecorder().StopRecording();
+  commands_->RefreshStatus();
+}
+
+bool PlayerModule::IsRecording() { return recordWhenOpened_ || recording_.FileRecorder().WritingFile(); }
 
 }  // namespace harkwell

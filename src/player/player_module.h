@@ -39,6 +39,13 @@ class PlayerModule final : public Module, public PlayerControl {
   double PositionSeconds() override;
   PlaybackStatus Status() override;
   NowPlayingInfo NowPlaying() override;
+  void Stop() override;
+  void SetMuted(bool muted) override;
+  bool Muted() override;
+  void StartRecording() override;
+  void StopRecording() override;
+  // A file is being written, or will be once the entry opening has opened.
+  bool IsRecording() override;
 
   PlayerCommands& Operations() { return *commands_; }
 
@@ -50,9 +57,13 @@ class PlayerModule final : public Module, public PlayerControl {
   bool PlayInitialQueue();
   void SaveState();
   PlayerHooks CreateHooks();
+  void RecordWhatPlays();
 
   ProgramServices& services_;
+  audio::RecordingModule& recording_;
   std::unique_ptr<PlayerCommands> commands_;
+  // StartRecording came while an entry was still opening.
+  bool recordWhenOpened_ = false;
 };
 
 }  // namespace harkwell

@@ -56,6 +56,7 @@ void Transport::TryEntry(int index, bool autoplay, int attempt) {
     busy_ = false;
     pendingSeekSeconds_.reset();
     Refresh();
+    if (hooks_.entrySettled) hooks_.entrySettled(false);
   });
 }
 
@@ -73,6 +74,7 @@ void Transport::FinishEntry(const std::string& location, bool autoplay) {
   }
   busy_ = false;
   Refresh();
+  if (hooks_.entrySettled) hooks_.entrySettled(true);
 }
 
 void Transport::Next(bool autoplay) {
@@ -227,8 +229,16 @@ void Transport::StepVolume(int direction) { SetVolume(settings_.volume + directi
 
 void Transport::ToggleMute() {
   muted_ = !muted_;
+  chain_.SetSilenced(false);
   chain_.SetMuted(muted_);
   Speak(Localize(muted_ ? "Muted" : "Unmuted"), true);
+  RefreshStatus();
+}
+
+void Transport::SetMuted(bool muted) {
+  muted_ = muted;
+  chain_.SetSilenced(muted);
+  if (!muted) chain_.SetMuted(false);
   RefreshStatus();
 }
 

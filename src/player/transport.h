@@ -28,6 +28,9 @@ struct TransportHooks {
   std::function<void(const std::string& location, double positionSeconds, double lengthSeconds)> storePosition;
   // The queue's current entry changed (the playlist manager follows it).
   std::function<void()> followCurrent;
+  // PlayEntry has finished: the entry opened, or every attempt failed. A
+  // network entry finishes some time after PlayEntry returned.
+  std::function<void(bool opened)> entrySettled;
   std::function<bool()> hasChapters;
   // +1 next chapter, -1 previous chapter.
   std::function<void(int direction)> moveChapter;
@@ -70,6 +73,10 @@ class Transport {
   void SetVolume(double value);
   void StepVolume(int direction);
   void ToggleMute();
+  // Mute without a word, and without muting what a recording receives: the
+  // scheduler records a station that is not heard. Unmuting lifts a mute of
+  // either kind; the U key's mute lifts this one too.
+  void SetMuted(bool muted);
   bool Muted() const { return muted_; }
 
   void SpeakElapsed();

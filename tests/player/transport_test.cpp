@@ -305,6 +305,20 @@ TEST_F(TransportTest, VolumeClampsAndAnnounces) {
   transport_->ToggleMute();
   EXPECT_TRUE(transport_->Muted());
   EXPECT_EQ(Spoken(), (std::vector<std::string>{"!Volume 100%", "!Volume 102%", "!Volume 400%", "!Muted"}));
+  // The scheduler's mute says nothing and leaves a recording its sound: it
+  // silences the output, not the volume stage; the key lifts it.
+  transport_->SetMuted(false);
+  EXPECT_FALSE(transport_->Muted());
+  EXPECT_FALSE(chain_.Muted());
+  transport_->SetMuted(true);
+  EXPECT_TRUE(transport_->Muted());
+  EXPECT_TRUE(chain_.Silenced());
+  EXPECT_FALSE(chain_.Muted());
+  EXPECT_EQ(Spoken().size(), 4u);
+  transport_->ToggleMute();
+  EXPECT_FALSE(transport_->Muted());
+  EXPECT_FALSE(chain_.Silenced());
+  EXPECT_EQ(Spoken().back(), "!Unmuted");
 }
 
 TEST_F(TransportTest, TheEndOfATrackAsksForTheNextEntry) {

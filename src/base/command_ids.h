@@ -98,6 +98,7 @@ inline constexpr int kUpdateDownloadDone = 1225;
 
 // The program's own dialogs, by the numbers UiPort::ShowDialog takes.
 namespace dialog {
+inline constexpr int kYouTube = 750;
 inline constexpr int kBookmarks = 810;
 inline constexpr int kPlaylistManager = 930;
 inline constexpr int kSongHistory = 991;

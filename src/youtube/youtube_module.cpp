@@ -41,7 +41,7 @@ YouTubeModule::YouTubeModule(UiPort& port, Settings& settings, PlayerControl& pl
   playback_ = std::make_unique<YouTubePlayback>(YouTubePlaybackHost{
       port_, player, jobs_, [this] { return Ytdlp(); }, [this] { return Cache(); },
       [this] { return settings_.youTubeWebBase; }, {}});
-  search_ = std::make_unique<YouTubeSearchController>(YouTubeSearchHost{
+  search_ = std::make_shared<YouTubeSearchController>(YouTubeSearchHost{
       port_, jobs_, [this] { return CurrentSearchServices(); },
       [this] { return ParseYouTubeDomains(settings_.youTubeDomains, settings_.youTubeWebBase); },
       [this] { return settings_.youTubeWebBase; }, [this](const std::string& id) { playback_->Play(id); },

@@ -56,6 +56,8 @@ class YouTubeModule : public Module {
   void Stop();
 
   YouTubeSearchController& Search() { return *search_; }
+  // For windows that may outlive the module at the program's end.
+  std::weak_ptr<YouTubeSearchController> SearchHandle() { return search_; }
   YouTubePlayback& Playback() { return *playback_; }
   BackgroundJobs& Jobs() { return jobs_; }
   YouTubeCache Cache() const;
@@ -70,7 +72,7 @@ class YouTubeModule : public Module {
   // The destructor's Stop joins every worker before the parts they use go.
   BackgroundJobs jobs_;
   std::unique_ptr<YouTubePlayback> playback_;
-  std::unique_ptr<YouTubeSearchController> search_;
+  std::shared_ptr<YouTubeSearchController> search_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -47,7 +47,8 @@ void YouTubeSearchController::Open(YouTubeResultsView& view) {
   Refill(-1);
 }
 
-void YouTubeSearchController::Close() {
+void YouTubeSearchController::Close(YouTubeResultsView& view) {
+  if (view_ != &view) return;
   CancelJob();
   view_ = nullptr;
 }

@@ -57,8 +57,9 @@ class YouTubeSearchController {
 
   // The dialog opened: results, page token and playlist mode start empty.
   void Open(YouTubeResultsView& view);
-  // The dialog closed: a running search is cancelled and its answer dropped.
-  void Close();
+  // The dialog showing `view` closed: a running search is cancelled and its
+  // answer dropped. A view that is no longer the open one changes nothing.
+  void Close(YouTubeResultsView& view);
 
   // Enter in the search field.
   void Search(std::string_view text);

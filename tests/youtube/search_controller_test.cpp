@@ -169,17 +169,22 @@ TEST_F(SearchControllerTest, ASlowYtdlpNeverHoldsUpTheDialogAndLateAnswersAreDro
   std::filesystem::remove(gate);
   controller_.Search("third");
   const int refills = view_.refills;
-  controller_.Close();
+  controller_.Close(view_);
   testing::WriteFile(gate, "");
   EXPECT_TRUE(PumpUntil(port_, [this] { return jobs_.Running() == 0; }));
   port_.RunQueuedTasks();
   EXPECT_EQ(view_.refills, refills);
   EXPECT_EQ(std::count(spoken_.texts.begin(), spoken_.texts.end(), "5 results"), 1);
 
-  // Opening again starts empty.
+  // Opening again starts empty; an older dialog going away late leaves the
+  // open one working.
   controller_.Open(view_);
   EXPECT_TRUE(view_.lines.empty());
   EXPECT_FALSE(view_.loadMoreEnabled);
+  RecordingView older;
+  controller_.Close(older);
+  controller_.Search("fourth");
+  ASSERT_TRUE(PumpUntil(port_, [this] { return view_.lines.size() == 5; }));
 }
 
 TEST_F(SearchControllerTest, NoYtdlpMeansTheSearchFails) {
@@ -190,7 +195,7 @@ TEST_F(SearchControllerTest, NoYtdlpMeansTheSearchFails) {
   controller.Open(view_);
   controller.Search("anything");
   ASSERT_TRUE(Hears("No results or search failed"));
-  controller.Close();
+  controller.Close(view_);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "audio/chain/effect_chain.h"
 #include "audio/output/output_stream.h"
@@ -12,7 +13,7 @@
 #include "media/tag_lookup.h"
 #include "player/clock_text.h"
 #include "player/now_playing.h"
-#include "player/recent_files.h"
+#include "playlist/recent_files.h"
 #include "player/seek_units.h"
 #include "speech/speak.h"
 
@@ -42,6 +43,15 @@ void Transport::PlayEntry(int index, bool autoplay) {
   TryEntry(index, autoplay, 1);
 }
 
+void Transport::PlayEntry(int index, bool autoplay, std::function<void(bool opened)> finished) {
+  if (busy_ || !ValidIndex(index)) {
+    if (finished) finished(false);
+    return;
+  }
+  openFinished_ = std::move(finished);
+  PlayEntry(index, autoplay);
+}
+
 void Transport::TryEntry(int index, bool autoplay, int attempt) {
   queue_.current = index;
   const std::string location = queue_.entries[static_cast<std::size_t>(index)];
@@ -56,6 +66,7 @@ void Transport::TryEntry(int index, bool autoplay, int attempt) {
     busy_ = false;
     pendingSeekSeconds_.reset();
     Refresh();
+    if (auto finished = std::exchange(openFinished_, nullptr)) finished(false);
   });
 }
 
@@ -73,6 +84,7 @@ void Transport::FinishEntry(const std::string& location, bool autoplay) {
   }
   busy_ = false;
   Refresh();
+  if (auto finished = std::exchange(openFinished_, nullptr)) finished(true);
 }
 
 void Transport::Next(bool autoplay) {

@@ -6,12 +6,15 @@
 #include <charconv>
 
 #include "base/command_ids.h"
+#include "base/program_services.h"
 #include "base/ui_port.h"
 #include "i18n/localize.h"
 #include "settings/settings.h"
+#include "settings/settings_store.h"
 #include "speech/speak.h"
 #include "support/log.h"
 #include "youtube/folder_download.h"
+#include "youtube/program_fetch.h"
 #include "youtube/youtube_diagnostics.h"
 #include "youtube/youtube_folders.h"
 
@@ -34,6 +37,10 @@ std::string Megabytes(std::uintmax_t bytes) {
 }
 
 }  // namespace
+
+YouTubeModule::YouTubeModule(ProgramServices& services)
+    : YouTubeModule(services.port, services.settings.Values(), services.player,
+                    YouTubeModuleParts{ProcessEnvironment(), FetchWithProgramClient, {}}) {}
 
 YouTubeModule::YouTubeModule(UiPort& port, Settings& settings, PlayerControl& player, YouTubeModuleParts parts)
     : port_(port), settings_(settings), parts_(std::move(parts)) {

@@ -20,6 +20,7 @@ namespace harkwell {
 
 class PlayerControl;
 class UiPort;
+struct ProgramServices;
 struct Settings;
 
 struct YouTubeModuleParts {
@@ -33,7 +34,9 @@ struct YouTubeModuleParts {
 
 class YouTubeModule : public Module {
  public:
-  YouTubeModule(UiPort& port, Settings& settings, PlayerControl& player, YouTubeModuleParts parts = {});
+  // In the program: the process environment and the program's HTTP client.
+  explicit YouTubeModule(ProgramServices& services);
+  YouTubeModule(UiPort& port, Settings& settings, PlayerControl& player, YouTubeModuleParts parts);
   ~YouTubeModule() override;
 
   std::string_view Name() const override { return "youtube"; }

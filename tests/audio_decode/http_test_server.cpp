@@ -103,11 +103,6 @@ void HttpTestServer::AddStalling(const std::string& path, std::string bytes, std
   stalling_[path] = {std::move(bytes), sentBytes};
 }
 
-void HttpTestServer::AddHandler(const std::string& path, Handler handler) {
-  std::lock_guard lock(mutex_);
-  handlers_[path] = std::move(handler);
-}
-
 std::string HttpTestServer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
@@ -142,7 +137,6 @@ void HttpTestServer::Serve(int client) {
   std::string head = ReadHead(client);
   std::size_t pathStart = head.find(' ') + 1;
   std::string path = head.substr(pathStart, head.find(' ', pathStart) - pathStart);
-  Handler handler;
   Radio radio;
   bool isRadio = false;
   bool isSilent = false;
@@ -161,11 +155,7 @@ void HttpTestServer::Serve(int client) {
       radio = found->second;
       isRadio = true;
     }
-    if (auto found = handlers_.find(path.substr(0, path.find('?'))); found != handlers_.end()) {
-      handler = found->second;
-    }
   }
-  if (handler) return ServeHandler(client, path, handler);
   if (isSilent) {
     if (!stallingResponse.empty()) SendAll(client, stallingResponse);
     char byte;
@@ -201,13 +191,6 @@ void HttpTestServer::ServeFile(int client, const std::string& head, const std::s
                 std::to_string(bytes.size()) + "\r\n";
   }
   if (SendAll(client, response + "\r\n")) SendAll(client, bytes.substr(from));
-}
-
-void HttpTestServer::ServeHandler(int client, const std::string& target, const Handler& handler) {
-  const Reply reply = handler(target);
-  SendAll(client, "HTTP/1.1 " + std::to_string(reply.status) + " Answer\r\nContent-Type: " + reply.contentType +
-                      "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                      reply.body);
 }
 
 void HttpTestServer::ServeRadio(int client, const std::string& head, const Radio& radio) {

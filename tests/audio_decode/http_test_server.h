@@ -1,11 +1,9 @@
 // A small HTTP server on 127.0.0.1 for the network stream tests: plain files
 // (with Range support), an ICY radio stream whose titles change as it is read,
-// a 404, a server that accepts and never answers, and handlers that make an
-// answer (any status) from the request target, for the web service clients.
+// a 404 and a server that accepts and never answers.
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -23,13 +21,6 @@ class HttpTestServer {
     std::size_t blocksPerTitle = 4;
   };
 
-  struct Reply {
-    int status = 200;  // 200, 403, 500...
-    std::string contentType = "application/json; charset=UTF-8";
-    std::string body;
-  };
-  using Handler = std::function<Reply(const std::string& target)>;
-
   HttpTestServer();
   ~HttpTestServer();
   HttpTestServer(const HttpTestServer&) = delete;
@@ -40,9 +31,6 @@ class HttpTestServer {
   void AddSilent(const std::string& path);
   // Announces all of `bytes` but sends only the first `sentBytes`, then stalls.
   void AddStalling(const std::string& path, std::string bytes, std::size_t sentBytes);
-  // Answers every request whose path, the query aside, is `path` with what
-  // `handler` makes of the whole target ("/search?q=a&key=b").
-  void AddHandler(const std::string& path, Handler handler);
   std::string Url(const std::string& path) const;
   int Port() const { return port_; }
   // Requests seen so far, each as its request head.
@@ -53,7 +41,6 @@ class HttpTestServer {
   void Serve(int client);
   void ServeFile(int client, const std::string& head, const std::string& path);
   void ServeRadio(int client, const std::string& head, const Radio& radio);
-  void ServeHandler(int client, const std::string& target, const Handler& handler);
 
   int listener_ = -1;
   int port_ = 0;
@@ -63,7 +50,6 @@ class HttpTestServer {
   std::map<std::string, Radio> radios_;
   std::vector<std::string> silent_;
   std::map<std::string, std::pair<std::string, std::size_t>> stalling_;
-  std::map<std::string, Handler> handlers_;
   std::vector<std::string> requests_;
   std::vector<int> clients_;
   std::vector<std::thread> workers_;

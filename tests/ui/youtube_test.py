@@ -67,12 +67,22 @@ def menu_item(frame, name):
     fail("no menu item named %r" % name)
 
 
+def spoken_name(node):
+    """The name Orca speaks: the accessible name, else the labelling label's."""
+    if node.name:
+        return node.name
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY and relation.getNTargets() > 0:
+            return relation.getTarget(0).name
+    return ""
+
+
 def open_dialog(window):
     subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "ctrl+y"], check=True)
     dialog = wait_for("the YouTube dialog", lambda: find_window("YouTube"))
     field = wait_for("the focused search field", lambda: focused(dialog))
-    if field.getRole() != pyatspi.ROLE_TEXT or field.name != "Search or paste URL:":
-        fail("the focus is on %s %r, not the named search field" % (field.getRoleName(), field.name))
+    if field.getRole() != pyatspi.ROLE_TEXT or spoken_name(field) != "Search or paste URL:":
+        fail("the focus is on %s %r, not the named search field" % (field.getRoleName(), spoken_name(field)))
     return dialog
 
 
@@ -104,8 +114,8 @@ def youtube():
     wait_for("the results list focused", lambda: focused(dialog) is not None
              and focused(dialog).getRole() in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_LIST_BOX,
                                                pyatspi.ROLE_LIST))
-    if focused(dialog).name != "Results:":
-        fail("the results list is named %r" % focused(dialog).name)
+    if spoken_name(focused(dialog)) != "Results:":
+        fail("the results list is named %r" % spoken_name(focused(dialog)))
     key("Return")
     said("!Downloading audio")
     said("!Playing")

@@ -4,40 +4,23 @@
 // yt-dlp instead.
 #include "youtube/api_search.h"
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
-#include <mutex>
-
-#include "audio_decode/http_test_server.h"
+#include "support_fakes/loopback_http_server.h"
+#include "youtube/program_fetch.h"
 #include "youtube/youtube_search.h"
 #include "youtube/youtube_test_support.h"
 
 namespace harkwell {
 namespace {
 
-using audio::test::HttpTestServer;
 using testing::FakeYtdlp;
+using testing::HttpRoute;
+using testing::LoopbackHttpServer;
 using testing::TemporaryFolder;
 
-// A plain GET, standing in for the program's HTTP client.
-FetchedAnswer CurlFetch(const std::string& url, const std::atomic<bool>*) {
-  FetchedAnswer answer;
-  CURL* curl = curl_easy_init();
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* body) {
-    static_cast<std::string*>(body)->append(data, size * count);
-    return size * count;
-  });
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
-  if (curl_easy_perform(curl) == CURLE_OK) {
-    answer.received = true;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
-  }
-  curl_easy_cleanup(curl);
-  return answer;
-}
+constexpr const char* kSearchPath = "/youtube/v3/search";
+constexpr const char* kQuery = "?part=snippet&type=video&maxResults=25&q=q&key=KEY";
 
 // Two items the way the API pretty-prints them: "id" before "snippet".
 const char* const kFirstPage = R"({
@@ -107,28 +90,17 @@ const char* const kQuotaExceeded = R"({
 
 class ApiSearchTest : public ::testing::Test {
  protected:
-  // The API's answers by page token; every request target is kept.
-  void Serve(std::map<std::string, HttpTestServer::Reply> pages) {
-    server_.AddHandler("/youtube/v3/search", [this, pages](const std::string& target) {
-      {
-        std::lock_guard lock(mutex_);
-        targets_.push_back(target);
-      }
-      const auto token = target.find("pageToken=");
-      const std::string page = token == std::string::npos ? "" : target.substr(token + 10);
-      const auto found = pages.find(page);
-      return found == pages.end() ? HttpTestServer::Reply{400, "application/json", "{}"} : found->second;
-    });
+  static HttpRoute Json(int status, std::string body) {
+    return HttpRoute().Status(status).Header("Content-Type", "application/json; charset=UTF-8").Body(std::move(body));
   }
   std::vector<std::string> Targets() {
-    std::lock_guard lock(mutex_);
-    return targets_;
+    std::vector<std::string> targets;
+    for (const testing::SeenRequest& request : server_.Requests()) targets.push_back(request.target);
+    return targets;
   }
   std::string Base() const { return server_.Url(""); }
 
-  HttpTestServer server_;
-  std::mutex mutex_;
-  std::vector<std::string> targets_;
+  LoopbackHttpServer server_;
 };
 
 TEST(ApiSearchText, EncodesTheRequestAndDecodesEntities) {
@@ -158,61 +130,66 @@ TEST(ApiSearchText, PairsEachIdWithItsOwnSnippetWhateverTheKeyOrder) {
 }
 
 TEST_F(ApiSearchTest, ReadsPagesFromTheServerWithTheKeyAndPageToken) {
-  Serve({{"", {200, "application/json; charset=UTF-8", kFirstPage}},
-         {"CBkQAA", {200, "application/json", R"({"items": [{"id": {"videoId": "third000003"},)"
-                                              R"( "snippet": {"title": "Third"}}]})"}}});
-  const auto first = ApiSearch(CurlFetch, Base(), "KEY", "café", "", nullptr);
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->results.size(), 2u);
-  const auto second = ApiSearch(CurlFetch, Base(), "KEY", "café", first->nextPageToken, nullptr);
+  const std::string first = std::string(kSearchPath) + "?part=snippet&type=video&maxResults=25&q=caf%C3%A9&key=KEY";
+  server_.Add(first, Json(200, kFirstPage));
+  server_.Add(first + "&pageToken=CBkQAA",
+              Json(200, R"({"items": [{"id": {"videoId": "third000003"}, "snippet": {"title": "Third"}}]})"));
+  const auto page = ApiSearch(FetchWithProgramClient, Base(), "KEY", "café", "", nullptr);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->results.size(), 2u);
+  const auto second = ApiSearch(FetchWithProgramClient, Base(), "KEY", "café", page->nextPageToken, nullptr);
   ASSERT_TRUE(second);
   ASSERT_EQ(second->results.size(), 1u);
   EXPECT_EQ(second->results[0].title, "Third");
   EXPECT_EQ(second->nextPageToken, "");
-  const auto targets = Targets();
-  ASSERT_EQ(targets.size(), 2u);
-  EXPECT_EQ(targets[0], "/youtube/v3/search?part=snippet&type=video&maxResults=25&q=caf%C3%A9&key=KEY");
-  EXPECT_EQ(targets[1], targets[0] + "&pageToken=CBkQAA");
+  EXPECT_EQ(Targets(), (std::vector<std::string>{first, first + "&pageToken=CBkQAA"}));
+  EXPECT_EQ(server_.Requests()[0].Header("Accept"), "application/json");
 }
 
 TEST_F(ApiSearchTest, ARefusalOrAnUnreadableAnswerFailsTheApiSearch) {
-  Serve({{"", {403, "application/json", kQuotaExceeded}},
-         {"empty", {200, "application/json", "{\"items\": []}"}},
-         {"garbage", {200, "text/html", "<html>oops</html>"}}});
-  for (const char* token : {"", "empty", "garbage", "unknown"}) {
-    EXPECT_FALSE(ApiSearch(CurlFetch, Base(), "KEY", "q", token, nullptr)) << token;
+  const std::string search = std::string(kSearchPath) + kQuery;
+  server_.Add(search, Json(403, kQuotaExceeded));
+  server_.Add(search + "&pageToken=empty", Json(200, "{\"items\": []}"));
+  server_.Add(search + "&pageToken=garbage", HttpRoute().Body("<html>oops</html>"));
+  server_.Add(search + "&pageToken=cut", Json(200, kFirstPage).CutAfter(100));
+  for (const char* token : {"", "empty", "garbage", "cut", "unknown"}) {
+    EXPECT_FALSE(ApiSearch(FetchWithProgramClient, Base(), "KEY", "q", token, nullptr)) << token;
   }
-  EXPECT_FALSE(ApiSearch(CurlFetch, "http://127.0.0.1:" + std::to_string(audio::test::UnusedPort()), "KEY", "q", "",
-                         nullptr));
+  EXPECT_FALSE(ApiSearch(FetchWithProgramClient, "http://127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort()),
+                         "KEY", "q", "", nullptr));
   EXPECT_FALSE(ApiSearch({}, Base(), "KEY", "q", "", nullptr));
+  EXPECT_FALSE(ApiSearch(FetchWithProgramClient, Base(), "", "q", "", nullptr));
 }
 
 TEST_F(ApiSearchTest, TheSearchUsesTheApiWhenItAnswersAndYtdlpWhenItRefuses) {
   TemporaryFolder folder;
   FakeYtdlp ytdlp(folder.Path());
   ytdlp.SetScenario({{"searchTotal", 3}});
-  SearchServices services{ytdlp.Program(), "KEY", Base(), CurlFetch, nullptr};
+  SearchServices services{ytdlp.Program(), "KEY", Base(), FetchWithProgramClient, nullptr};
+  const std::string search = std::string(kSearchPath) + kQuery;
 
-  Serve({{"", {200, "application/json", kFirstPage}}});
+  server_.Add(search, Json(200, kFirstPage));
   SearchOutcome outcome = YouTubeSearch({"q", "", 0, {}}, services);
   EXPECT_TRUE(outcome.succeeded);
   EXPECT_EQ(outcome.results.size(), 2u);
   EXPECT_EQ(outcome.nextPageToken, "CBkQAA");
   EXPECT_TRUE(ytdlp.Calls().empty());
 
-  Serve({{"", {403, "application/json", kQuotaExceeded}}});
+  // The quota is spent: the same search goes to yt-dlp, and so does its
+  // next page, without asking the API for a yt-dlp page.
+  server_.Add(search, Json(403, kQuotaExceeded));
   outcome = YouTubeSearch({"q", "", 0, {}}, services);
   EXPECT_TRUE(outcome.succeeded);
   EXPECT_EQ(outcome.results.size(), 3u);
   EXPECT_EQ(outcome.results[0].id, "vid00000001");
   EXPECT_EQ(outcome.nextPageToken, "");
   EXPECT_EQ(ytdlp.Calls().size(), 1u);
+  EXPECT_EQ(Targets().size(), 2u);
 
   // Without a key the API is never asked.
-  const std::size_t asked = Targets().size();
   services.apiKey.clear();
   EXPECT_TRUE(YouTubeSearch({"q", "", 0, {}}, services).succeeded);
-  EXPECT_EQ(Targets().size(), asked);
+  EXPECT_EQ(Targets().size(), 2u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "scheduler/scheduler_module.h"
 #include "speech/speech_module.h"
 #include "speech/speech_output.h"
+#include "youtube/youtube_module.h"
 
 namespace harkwell {
 
@@ -24,6 +25,7 @@ void CreateProgramModules(ProgramServices& services, std::unique_ptr<SpeechOutpu
   modules.Add(std::make_unique<SongHistoryModule>(services));
   modules.Add(std::make_unique<RadioModule>(services));
   modules.Add(std::make_unique<SchedulerModule>(services));
+  modules.Add(std::make_unique<YouTubeModule>(services));
 }
 
 }  // namespace harkwell

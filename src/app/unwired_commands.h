@@ -16,10 +16,8 @@ struct UnwiredRange {
 
 inline constexpr UnwiredRange kUnwiredCommands[] = {
     {103, 103, "options dialog"},
-    {105, 105, "youtube search"},
     {106, 106, "tray icon"},
     {112, 112, "updates"},
-    {118, 119, "youtube cache and diagnostics"},
     {120, 120, "options: layout audit"},
     {700, 700, "tray icon"},
     {702, 702, "tray icon"},
@@ -29,7 +27,6 @@ inline constexpr UnwiredRange kUnwiredCommands[] = {
 
 // Window messages and timers waiting for their owners, for the same reason.
 inline constexpr UnwiredRange kUnwiredMessages[] = {
-    {1029, 1029, "youtube playback"},
     {1034, 1034, "tray icon"},
     {1125, 1125, "podcast downloads"},
     {1224, 1225, "updates"},

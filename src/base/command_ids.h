@@ -98,6 +98,7 @@ inline constexpr int kUpdateDownloadDone = 1225;
 
 // The program's own dialogs, by the numbers UiPort::ShowDialog takes.
 namespace dialog {
+inline constexpr int kYouTube = 750;
 inline constexpr int kBookmarks = 810;
 inline constexpr int kRadio = 850;
 inline constexpr int kStation = 860;  // Add Radio Station / Edit Station

@@ -5,6 +5,7 @@
 // that needs it waits for the load) and build without it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,18 @@ class PlayerControl {
   // Replaces the play queue with `locations` and plays from `start`, like
   // every operation that replaces the queue.
   virtual void ReplaceQueue(std::vector<std::string> locations, int start) = 0;
+  // Replaces the play queue with the one `location` and plays it, then calls
+  // `finished` once, on the UI thread, with whether it opened (at once for a
+  // file; when the open ends for a URL).
+  virtual void PlayAndReport(std::string location, std::function<void(bool opened)> finished) = 0;
   // Makes queue entry `index` current (and plays it when `autoplay`).
   virtual void PlayEntry(int index, bool autoplay) = 0;
   virtual void SeekTo(double seconds) = 0;
   // Seconds heard of what plays; 0 without a stream.
   virtual double PositionSeconds() = 0;
   virtual PlaybackStatus Status() = 0;
+  // Whether what plays now has chapters.
+  virtual bool HasChapters() = 0;
   virtual NowPlayingInfo NowPlaying() = 0;
   // Stops what plays, as the Stop key does: a station is closed, a file goes
   // back to its start.

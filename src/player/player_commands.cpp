@@ -152,10 +152,18 @@ void PlayerCommands::ShowTagDialog(int command) {
 }
 
 void PlayerCommands::ReplaceQueue(std::vector<std::string> entries, int start) {
-  if (transport_->Busy()) return;
+  ReplaceQueue(std::move(entries), start, nullptr);
+}
+
+void PlayerCommands::ReplaceQueue(std::vector<std::string> entries, int start,
+                                  std::function<void(bool opened)> finished) {
+  if (transport_->Busy() || entries.empty()) {
+    if (finished) finished(false);
+    return;
+  }
   queue_.entries = std::move(entries);
   queue_.current = -1;
-  if (!queue_.entries.empty()) transport_->PlayEntry(start, true);
+  transport_->PlayEntry(start, true, std::move(finished));
 }
 
 void PlayerCommands::OpenFiles() {

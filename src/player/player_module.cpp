@@ -160,6 +160,10 @@ void PlayerModule::ReplaceQueue(std::vector<std::string> locations, int start) {
   commands_->ReplaceQueue(std::move(locations), start);
 }
 
+void PlayerModule::PlayAndReport(std::string location, std::function<void(bool opened)> finished) {
+  commands_->ReplaceQueue({std::move(location)}, 0, std::move(finished));
+}
+
 void PlayerModule::PlayEntry(int index, bool autoplay) { commands_->Player().PlayEntry(index, autoplay); }
 
 void PlayerModule::SeekTo(double seconds) { commands_->Player().SeekTo(seconds); }
@@ -177,6 +181,8 @@ PlaybackStatus PlayerModule::Status() {
   }
   return PlaybackStatus::kStopped;
 }
+
+bool PlayerModule::HasChapters() { return commands_->Chapters().HasChapters(); }
 
 NowPlayingInfo PlayerModule::NowPlaying() {
   NowPlayingInfo info;

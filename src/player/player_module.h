@@ -34,10 +34,12 @@ class PlayerModule final : public Module, public PlayerControl {
 
   // PlayerControl
   void ReplaceQueue(std::vector<std::string> locations, int start) override;
+  void PlayAndReport(std::string location, std::function<void(bool opened)> finished) override;
   void PlayEntry(int index, bool autoplay) override;
   void SeekTo(double seconds) override;
   double PositionSeconds() override;
   PlaybackStatus Status() override;
+  bool HasChapters() override;
   NowPlayingInfo NowPlaying() override;
   void Stop() override;
   void SetMuted(bool muted) override;

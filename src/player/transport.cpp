@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "audio/chain/effect_chain.h"
 #include "audio/output/output_stream.h"
@@ -42,6 +43,15 @@ void Transport::PlayEntry(int index, bool autoplay) {
   TryEntry(index, autoplay, 1);
 }
 
+void Transport::PlayEntry(int index, bool autoplay, std::function<void(bool opened)> finished) {
+  if (busy_ || !ValidIndex(index)) {
+    if (finished) finished(false);
+    return;
+  }
+  openFinished_ = std::move(finished);
+  PlayEntry(index, autoplay);
+}
+
 void Transport::TryEntry(int index, bool autoplay, int attempt) {
   queue_.current = index;
   const std::string location = queue_.entries[static_cast<std::size_t>(index)];
@@ -57,6 +67,7 @@ void Transport::TryEntry(int index, bool autoplay, int attempt) {
     pendingSeekSeconds_.reset();
     Refresh();
     if (hooks_.entrySettled) hooks_.entrySettled(false);
+    if (auto finished = std::exchange(openFinished_, nullptr)) finished(false);
   });
 }
 
@@ -75,6 +86,7 @@ void Transport::FinishEntry(const std::string& location, bool autoplay) {
   busy_ = false;
   Refresh();
   if (hooks_.entrySettled) hooks_.entrySettled(true);
+  if (auto finished = std::exchange(openFinished_, nullptr)) finished(true);
 }
 
 void Transport::Next(bool autoplay) {

@@ -51,6 +51,9 @@ class Transport {
   // The only way an entry becomes current. A network entry finishes later,
   // on the UI thread; Busy() holds until then.
   void PlayEntry(int index, bool autoplay);
+  // The same, then `finished` once with whether the entry opened (false at
+  // once when the call cannot be taken: another entry is still opening).
+  void PlayEntry(int index, bool autoplay, std::function<void(bool opened)> finished);
   void Next(bool autoplay);
   void Previous();
   void MoveTracks(int count);
@@ -110,6 +113,7 @@ class Transport {
   TransportHooks hooks_;
   bool busy_ = false;
   bool muted_ = false;
+  std::function<void(bool)> openFinished_;
   std::optional<double> pendingSeekSeconds_;
   std::mt19937 random_{std::random_device{}()};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

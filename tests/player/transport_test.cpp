@@ -375,6 +375,31 @@ TEST_F(TransportTest, ASeekAskedForWhileANetworkEntryOpensLandsOnceItHasOpened) 
   EXPECT_NEAR(transport_->CurrentPosition(), 42.0, 0.5);
 }
 
+TEST_F(TransportTest, AnEntryAskedForWithAReportSaysOnceWhetherItOpened) {
+  std::vector<bool> reports;
+  auto report = [&reports](bool opened) { reports.push_back(opened); };
+  Queue({Media("short.wav")});
+  transport_->PlayEntry(0, true, report);
+  EXPECT_EQ(reports, std::vector<bool>{true});
+  Queue({Media("broken.mp3")});
+  transport_->PlayEntry(0, true, report);
+  EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+  transport_->PlayEntry(5, true, report);  // no such entry
+  EXPECT_EQ(reports, (std::vector<bool>{true, false, false}));
+
+  // A network entry reports when its open ends; a call meanwhile is refused.
+  HttpTestServer server;
+  server.AddFile("/song.wav", audio::test::ReadFile(media_ / "short.wav"), "audio/wav");
+  Queue({server.Url("/song.wav"), Media("other.ogg")});
+  transport_->PlayEntry(0, true, report);
+  transport_->PlayEntry(1, true, report);
+  EXPECT_EQ(reports, (std::vector<bool>{true, false, false, false}));
+  ASSERT_TRUE(PumpUntil([&] { return reports.size() == 5; }));
+  EXPECT_TRUE(reports.back());
+  transport_->PlayEntry(1, true);  // a later entry without a report reports nothing
+  EXPECT_EQ(reports.size(), 5u);
+}
+
 TEST_F(TransportTest, LiveStreamsCannotPauseRefuseTempoAndStopForGood) {
   ASSERT_TRUE(MakeSine(media_ / "radio.mp3", 2, 44100, "-c:a libmp3lame -b:a 128k", 500));
   HttpTestServer server;

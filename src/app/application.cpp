@@ -28,6 +28,7 @@
 #include "speech/announcement_queue.h"
 #include "speech/speak.h"
 #include "support/log.h"
+#include "video/video_module.h"
 
 namespace harkwell {
 const Application::CommandRoute Application::kRoutes[] = {
@@ -60,6 +61,7 @@ const Application::CommandRoute Application::kRoutes[] = {
     {command::kBookmarks, command::kBookmarks, &Application::ShowOwnDialog},
     {command::kPlaylist, command::kPlaylist, &Application::ShowOwnDialog},
     {command::kSongHistory, command::kSongHistory, &Application::ShowOwnDialog},
+    {command::kFullscreen, command::kScreenshot, &Application::VideoCommand},
 };
 
 std::span<const Application::CommandRoute> Application::CommandRoutes() { return kRoutes; }
@@ -87,6 +89,8 @@ Application::Application(UiPort& port, StartupState startup, std::unique_ptr<Spe
               {}})),
       effectCycle_(std::make_unique<audio::EffectCycle>(*effects_)),
       recorder_(CreateRecorder()),
+      video_(std::make_unique<VideoModule>(port, settingsStore_->Values(),
+                                           DefaultVideoConfiguration(executableDirectory_))),
       player_(std::make_unique<PlayerCommands>(port, settingsStore_->Values(), queue_, *audioEngine_, *effectChain_,
                                                *recorder_, CreatePlayerHooks())),
       bookmarks_(std::make_unique<BookmarksController>(queue_, CreateBookmarkHost())),
@@ -106,6 +110,7 @@ PlayerHooks Application::CreatePlayerHooks() {
     return GetResumePosition(location, settings, lengthSeconds);
   };
   hooks.session.chainReport = [this](const audio::ChainResult& result) { ReportSpatialAudioError(result); };
+  hooks.session.video = [this]() -> VideoBackend* { return video_.get(); };
   hooks.transport.storePosition = [&settings](const std::string& location, double position, double length) {
     StorePosition(location, settings, length, position);
   };
@@ -179,6 +184,7 @@ void Application::OnDestroy() {
   settingsStore_->SavePlaybackState(queue_, position);
   SaveSettings();
   CloseDatabase();
+  video_->DestroyPlayer();
   LogStop();
   audioEngine_->Stop();
   announcements_->Shutdown();
@@ -200,6 +206,9 @@ void Application::HandleMessage(int message, std::intptr_t, std::intptr_t) {
 void Application::HandleTimer(int timerId) {
   if (timerId == timer::kHandover) handover_.Commit();
   if (timerId == timer::kStatus) player_->RefreshStatus();
+  for (const TimerRoute& route : video_->Timers()) {
+    if (route.timerId == timerId) route.handle();
+  }
 }
 
 std::vector<std::string> Application::RecentMenuTexts() { return harkwell::RecentMenuTexts(CurrentSettings().recentFiles); }
@@ -280,6 +289,12 @@ void Application::ShowOwnDialog(int command, std::intptr_t) {
     case command::kPlaylist: return port_.ShowDialog(dialog::kPlaylistManager);
     case command::kSongHistory: return port_.ShowDialog(dialog::kSongHistory);
     default: return;
+  }
+}
+
+void Application::VideoCommand(int command, std::intptr_t lParam) {
+  for (const harkwell::CommandRoute& route : video_->Commands()) {
+    if (command >= route.first && command <= route.last) route.handle(command, lParam);
   }
 }
 

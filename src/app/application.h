@@ -25,6 +25,7 @@ class BookmarksController;
 class PlaylistManagerController;
 class SongHistoryController;
 class SpeechOutput;
+class VideoModule;
 namespace audio {
 class AudioEngine;
 class EffectChain;
@@ -69,6 +70,7 @@ class Application {
   BookmarksController& Bookmarks() { return *bookmarks_; }
   PlaylistManagerController& PlaylistManager() { return *playlistManager_; }
   SongHistoryController& SongHistory() { return *songHistory_; }
+  VideoModule& Video() { return *video_; }
 
   // The dispatcher's routes: command ranges and the operation each calls.
   struct CommandRoute {
@@ -103,6 +105,7 @@ class Application {
   void ApplyEffectParameter(int id, float value);
   void AddBookmark(int command, std::intptr_t lParam);
   void ShowOwnDialog(int command, std::intptr_t lParam);
+  void VideoCommand(int command, std::intptr_t lParam);
   PlayerHooks CreatePlayerHooks();
   BookmarkHost CreateBookmarkHost();
   std::unique_ptr<audio::Recorder> CreateRecorder();
@@ -122,6 +125,8 @@ class Application {
   std::unique_ptr<audio::EffectState> effects_;
   std::unique_ptr<audio::EffectCycle> effectCycle_;
   std::unique_ptr<audio::Recorder> recorder_;
+  // Before the player, which asks it about videos until the player goes.
+  std::unique_ptr<VideoModule> video_;
   std::unique_ptr<PlayerCommands> player_;
   std::unique_ptr<BookmarksController> bookmarks_;
   std::unique_ptr<PlaylistManagerController> playlistManager_;

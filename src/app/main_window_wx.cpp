@@ -14,6 +14,7 @@
 #include "app/menu_bar_wx.h"
 #include "app/program_dialogs_wx.h"
 #include "i18n/translate_wx.h"
+#include "video/video_host_wx.h"
 
 namespace harkwell {
 namespace {
@@ -51,6 +52,8 @@ void MainWindow::OnActivate(wxActivateEvent& event) {
 
 bool MainWindow::Attach(Application& application) {
   application_ = &application;
+  // Before creation plays the command line: a video there needs its host.
+  AttachVideoHost(*keyboardSurface_, application.Video());
   if (!application.OnCreate()) {
     application_ = nullptr;
     return false;

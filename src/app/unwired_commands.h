@@ -27,7 +27,6 @@ inline constexpr UnwiredRange kUnwiredCommands[] = {
     {700, 700, "tray icon"},
     {702, 702, "tray icon"},
     {940, 940, "podcasts"},
-    {1200, 1280, "video"},
 };
 
 // Window messages and timers waiting for their owners, for the same reason.
@@ -40,7 +39,6 @@ inline constexpr UnwiredRange kUnwiredMessages[] = {
 
 inline constexpr UnwiredRange kUnwiredTimers[] = {
     {402, 403, "scheduler"},
-    {410, 410, "video: pointer hiding"},
 };
 
 }  // namespace harkwell

@@ -13,6 +13,7 @@
 #include "i18n/localize.h"
 #include "speech/speak.h"
 #include "support/log.h"
+#include "video/child_processes.h"
 #include "video/playable_location.h"
 #include "video/screenshot_file.h"
 
@@ -326,6 +327,11 @@ std::optional<std::string> VideoModule::Property(const char* name) {
 void VideoModule::DestroyPlayer() {
   ++loadSerial_;
   current_ = false;
+  // mpv lets a player go only once its YouTube hook's yt-dlp is done.
+  if (player_ && player_->Loading() && IsWebAddress(location_)) {
+    const int ended = EndChildProcessesWith(location_);
+    LogFormat(kLogTag, "Ended %d helper processes of a page still loading", ended);
+  }
   player_.reset();
 }
 

@@ -101,6 +101,13 @@ def video():
     said("!Windowed")
     wait_size(window, "back at 854 x 530", lambda size: size == (854, 530))
     wait_for("the menu bar back", lambda: menu_bar_showing(frame), 10)
+    # A double click on the picture reaches the program through mpv's window.
+    subprocess.run(["xdotool", "mousemove", "--window", window, "420", "260", "click", "--repeat", "2",
+                    "--delay", "60", "1"], check=True)
+    wait_for("fullscreen again after a double click", lambda: spoken().count("!Fullscreen") == 2)
+    key(window, "F11")
+    wait_for("windowed again", lambda: spoken().count("!Windowed") == 2)
+    wait_size(window, "back at 854 x 530", lambda size: size == (854, 530))
 
     key(window, "ctrl+shift+s")
     shot = wait_for("the screenshot announcement",

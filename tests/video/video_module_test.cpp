@@ -326,6 +326,24 @@ TEST_F(VideoModuleTest, FullscreenThePointerAndTheContextMenu) {
   EXPECT_FALSE(host_.Shown());
 }
 
+TEST_F(VideoModuleTest, ClosingWhileAPageLoadsEndsTheYtdlpThatMpvWaitsFor) {
+  const fs::path finished = folder_ / "slow-yt-dlp-finished";
+  const fs::path started = folder_ / "slow-yt-dlp-started";
+  const fs::path slow = folder_ / "slow-yt-dlp";
+  std::ofstream(slow) << "#!/bin/sh\ntouch '" << started.string() << "'\nsleep 60\ntouch '" << finished.string()
+                      << "'\n";
+  fs::permissions(slow, fs::perms::owner_all);
+  settings_.ytdlpPath = slow.string();
+  module_ = MakeModule({"libmpv.so.2"});
+  bool answered = false;
+  module_->Open("http://127.0.0.1:9/watch?v=slow", {}, [&](bool) { answered = true; });
+  ASSERT_TRUE(PumpUntil([&] { return fs::exists(started); }));
+  module_->DestroyPlayer();
+  // mpv waited for the hook's yt-dlp to end: it was ended, not waited out.
+  EXPECT_FALSE(fs::exists(finished));
+  EXPECT_FALSE(answered);
+}
+
 TEST_F(VideoModuleTest, WithoutLibmpvNothingOpensAndTheReasonIsKept) {
   module_ = MakeModule({"libmpv-missing.so.9"});
   EXPECT_FALSE(module_->Available());

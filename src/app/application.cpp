@@ -206,8 +206,8 @@ void Application::HandleMessage(int message, std::intptr_t, std::intptr_t) {
 void Application::HandleTimer(int timerId) {
   if (timerId == timer::kHandover) handover_.Commit();
   if (timerId == timer::kStatus) player_->RefreshStatus();
-  for (const TimerRoute& route : video_->Timers()) {
-    if (route.timerId == timerId) route.handle();
+  if (timerId == timer::kCursor) {
+    for (const TimerRoute& route : video_->Timers()) route.handle();
   }
 }
 

@@ -6,8 +6,9 @@ video:   a film on the command line opens in the main window, which grows to
          its video size; the status bar shows its time; Space pauses; F11 says
          "Fullscreen", the window covers the screen without its menu bar;
          Escape says "Windowed" and brings the menu bar back; the screenshot
-         key writes a PNG into the pictures folder and says its name; Stop
-         gives the window its audio size again.
+         key writes a PNG into the pictures folder and says its name; the next
+         start plays the film again where it was left; Stop gives the window
+         its audio size again.
 novideo: without libmpv the film is refused with the technical reason.
 """
 import os
@@ -18,7 +19,7 @@ import time
 
 import pyatspi
 
-from ui_driver import (WORK, choose_exit, dismiss, fail, find_frame, menu_bar_of, spoken, start_program,
+from ui_driver import (INI, WORK, choose_exit, dismiss, fail, find_frame, menu_bar_of, spoken, start_program,
                        wait_exit, wait_for, window_id)
 
 MEDIA = os.path.join(WORK, "media")
@@ -78,6 +79,8 @@ def menu_bar_showing(frame):
 
 def video():
     film = make_film()
+    with open(INI, "w", encoding="utf-8") as ini:
+        ini.write("[Playback]\nRememberState=1\n")
     process = start_program(film)
     frame = wait_for("the Harkwell frame", find_frame)
     wait_for("the film's title", lambda: frame.name == "Harkwell - Harbour Film")
@@ -120,6 +123,18 @@ def video():
         if picture.read(8) != b"\x89PNG\r\n\x1a\n":
             fail("the screenshot is not a PNG")
 
+    choose_exit(frame, "Exit")
+    if wait_exit(process) != 0:
+        fail("non-zero exit code")
+
+    # The next start, with nothing on the command line, plays the film again
+    # where it was left.
+    process = start_program()
+    frame = wait_for("the Harkwell frame", find_frame)
+    wait_for("the film's title", lambda: frame.name == "Harkwell - Harbour Film")
+    window = window_id()
+    wait_status(frame, "the film playing from where it was",
+                lambda text: text.endswith("Playing | Video") and paused_at <= (seconds_shown(text) or -1) <= paused_at + 4)
     key(window, "v")  # Stop
     wait_status(frame, "the film stopped", lambda text: text.endswith("Stopped"))
     wait_size(window, "back at the audio size", lambda size: size == (500, 150))

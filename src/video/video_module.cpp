@@ -11,6 +11,7 @@
 
 #include "base/command_ids.h"
 #include "i18n/localize.h"
+#include "settings/settings_store.h"
 #include "speech/speak.h"
 #include "support/log.h"
 #include "video/child_processes.h"
@@ -57,6 +58,9 @@ VideoConfiguration DefaultVideoConfiguration(const std::filesystem::path& execut
   configuration.screenshotFolder = ScreenshotFolder(environment);
   return configuration;
 }
+
+VideoModule::VideoModule(ProgramServices& services)
+    : VideoModule(services.port, services.settings.Values(), DefaultVideoConfiguration(services.executableDirectory)) {}
 
 VideoModule::VideoModule(UiPort& port, const Settings& settings, VideoConfiguration configuration)
     : port_(port), settings_(settings), configuration_(std::move(configuration)) {}

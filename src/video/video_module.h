@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/module.h"
+#include "base/program_services.h"
 #include "base/ui_port.h"
 #include "base/video_backend.h"
 #include "settings/environment.h"
@@ -41,6 +42,9 @@ class VideoModule final : public Module, public VideoBackend {
  public:
   static constexpr int kAspectCount = 5;
 
+  // The program's module: its settings, libmpv by its usual names, the
+  // pictures folder.
+  explicit VideoModule(ProgramServices& services);
   VideoModule(UiPort& port, const Settings& settings, VideoConfiguration configuration);
   ~VideoModule() override;
   VideoModule(const VideoModule&) = delete;

@@ -231,7 +231,10 @@ void VideoModule::ToggleFullscreen() {
   if (host_ == nullptr || !host_->Shown()) return;
   const bool fullscreen = !host_->Fullscreen();
   host_->SetFullscreen(fullscreen);
-  if (!fullscreen) {
+  // The pointer hides a while after it last moved, counting from now.
+  if (fullscreen) {
+    port_.StartTimer(timer::kCursor, timer::kCursorDelayMs, true);
+  } else {
     port_.StopTimer(timer::kCursor);
     host_->SetPointerHidden(false);
   }

@@ -291,6 +291,7 @@ TEST_F(VideoModuleTest, FullscreenThePointerAndTheContextMenu) {
   ASSERT_TRUE(Open(media_.film));
   module_->ToggleFullscreen();
   EXPECT_TRUE(host_.Fullscreen());
+  EXPECT_TRUE(port_.TimerRunning(timer::kCursor));
   host_.Events().pointerMoved();
   EXPECT_TRUE(port_.TimerRunning(timer::kCursor));
   EXPECT_EQ(port_.timers[timer::kCursor].periodMs, 3000);

@@ -15,8 +15,8 @@
 #include "i18n/localize.h"
 #include "media/tag_lookup.h"
 #include "player/heard_position.h"
-#include "playlist/recent_files.h"
 #include "player/youtube_page.h"
+#include "playlist/recent_files.h"
 
 namespace harkwell {
 namespace {

@@ -26,7 +26,8 @@ class VideoHost {
   // Shows the host over the main window's client area; a main window
   // smaller than 640 × 400 grows to 854 × 530 (position kept).
   virtual void Show() = 0;
-  // Leaves fullscreen, hides the host and sizes the main window 500 × 150.
+  // Leaves fullscreen, hides the host and sizes the main window 500 × 150
+  // (a host that was not shown changes nothing).
   virtual void Hide() = 0;
   virtual bool Shown() const = 0;
   // Fullscreen: the main window covers its monitor without menu bar and

@@ -82,6 +82,8 @@ void WxVideoHost::Show() {
 void WxVideoHost::Hide() {
   if (fullscreen_) SetFullscreen(false);
   SetPointerHidden(false);
+  // A window that showed no video keeps the size its user gave it.
+  if (!surface_->IsShown()) return;
   surface_->Hide();
   if (wxFrame* frame = Frame()) frame->SetSize(wxSize(kAudioWidth, kAudioHeight));
 }

@@ -12,7 +12,7 @@ build_packages=(
   libsdbus-c++-dev libx11-dev libsecret-1-dev libmpv-dev libgcrypt20-dev
 )
 runtime_packages=(
-  timgm6mb-soundfont libmysofa1 yt-dlp xdg-utils tzdata
+  timgm6mb-soundfont libmysofa1 yt-dlp xdg-utils tzdata libmpv2
 )
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev

@@ -12,6 +12,7 @@
 #include "speech/speech_module.h"
 #include "speech/speech_output.h"
 #include "youtube/youtube_module.h"
+#include "video/video_module.h"
 
 namespace harkwell {
 
@@ -26,6 +27,7 @@ void CreateProgramModules(ProgramServices& services, std::unique_ptr<SpeechOutpu
   modules.Add(std::make_unique<RadioModule>(services));
   modules.Add(std::make_unique<SchedulerModule>(services));
   modules.Add(std::make_unique<YouTubeModule>(services));
+  modules.Add(std::make_unique<VideoModule>(services));
 }
 
 }  // namespace harkwell

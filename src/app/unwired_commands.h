@@ -22,7 +22,6 @@ inline constexpr UnwiredRange kUnwiredCommands[] = {
     {700, 700, "tray icon"},
     {702, 702, "tray icon"},
     {940, 940, "podcasts"},
-    {1200, 1280, "video"},
 };
 
 // Window messages and timers waiting for their owners, for the same reason.
@@ -33,7 +32,6 @@ inline constexpr UnwiredRange kUnwiredMessages[] = {
 };
 
 inline constexpr UnwiredRange kUnwiredTimers[] = {
-    {410, 410, "video: pointer hiding"},
 };
 
 }  // namespace harkwell

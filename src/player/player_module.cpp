@@ -7,6 +7,7 @@
 #include "audio/recording/recording_module.h"
 #include "audio/tempo/tempo_processor.h"
 #include "base/command_ids.h"
+#include "base/module_set.h"
 #include "base/ui_port.h"
 #include "bookmarks/resume_positions.h"
 #include "history/song_history_capture.h"
@@ -47,6 +48,8 @@ PlayerHooks PlayerModule::CreateHooks() {
   hooks.session.resumePosition = [&settings](const std::string& location, double lengthSeconds) {
     return GetResumePosition(location, settings, lengthSeconds);
   };
+  // The video player is one of the program's modules, when it has one.
+  hooks.session.video = [this] { return services_.modules.Find<VideoBackend>(); };
   hooks.transport.storePosition = [&settings](const std::string& location, double position, double length) {
     StorePosition(location, settings, length, position);
   };
@@ -171,6 +174,10 @@ void PlayerModule::SeekTo(double seconds) { commands_->Player().SeekTo(seconds);
 double PlayerModule::PositionSeconds() { return commands_->Player().CurrentPosition(); }
 
 PlaybackStatus PlayerModule::Status() {
+  if (VideoBackend* video = commands_->Session().ActiveVideo()) {
+    const VideoStatus status = video->Status();
+    return status.playing ? PlaybackStatus::kPlaying : status.paused ? PlaybackStatus::kPaused : PlaybackStatus::kStopped;
+  }
   const audio::OutputStream* output = commands_->Session().Output();
   if (output == nullptr) return PlaybackStatus::kStopped;
   switch (output->GetActivity()) {
@@ -201,6 +208,7 @@ NowPlayingInfo PlayerModule::NowPlaying() {
     const std::string tagTitle = GetTag(*tags, "TITLE");
     if (!tagTitle.empty() && !info.live) info.title = tagTitle;
   }
+  if (VideoBackend* video = session.ActiveVideo()) info.title = video->Title();
   if (info.title.empty() && !info.location.empty()) info.title = TrackAnnouncement(NoTags{}, info.location);
   return info;
 }

@@ -102,6 +102,7 @@ class Transport {
   void FinishEntry(const std::string& location, bool autoplay);
   void OpenWithoutStream();
   void SeekByUnit(int sign);
+  bool HasTimeline() const;
   void Refresh();
   void RefreshStatus();
   bool ValidIndex(int index) const { return index >= 0 && static_cast<std::size_t>(index) < queue_.entries.size(); }

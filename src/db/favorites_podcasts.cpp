@@ -108,6 +108,13 @@ bool TouchPodcastSubscription(int id) {
   return statement.StepDone();
 }
 
+bool UpdatePodcastFeedUrl(int id, std::string_view feedUrl) {
+  if (DatabaseConnection() == nullptr) return false;
+  Statement statement(DatabaseConnection(), "UPDATE podcast_subscriptions SET feed_url = ? WHERE id = ?;");
+  statement.BindText(feedUrl).BindInt(id);
+  return statement.StepDone() && sqlite3_changes(DatabaseConnection()) == 1;
+}
+
 std::vector<PodcastSubscriptionRow> ListPodcastSubscriptions() {
   std::vector<PodcastSubscriptionRow> rows;
   if (DatabaseConnection() == nullptr) return rows;

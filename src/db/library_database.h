@@ -106,6 +106,8 @@ int AddPodcastSubscription(std::string_view name, std::string_view feedUrl,
                            std::string_view imageUrl);
 bool DeletePodcastSubscription(int id);
 bool TouchPodcastSubscription(int id);
+// The feed moved: false when no such row, or another subscription has that URL.
+bool UpdatePodcastFeedUrl(int id, std::string_view feedUrl);
 std::vector<PodcastSubscriptionRow> ListPodcastSubscriptions();
 bool SavePodcastOrder(const std::vector<PodcastSubscriptionRow>& rows);
 bool ResetPodcastOrder();

@@ -1,0 +1,29 @@
+// The URL rules of the podcast code: which links may be played or fetched,
+// resolving a feed's relative links, and the subscribe-link schemes other
+// podcast apps hand out.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace harkwell {
+
+// "http://" or "https://", in any letter case, followed by a host.
+bool IsHttpUrl(std::string_view url);
+
+// `reference` resolved against `base` the way a browser resolves a link
+// (absolute references stay as they are). Empty when either is unusable.
+std::string ResolveUrl(std::string_view base, std::string_view reference);
+
+// Links written for podcast apps: "feed://host/x" and "itpc://", "pcast://"
+// become "http://host/x"; "feed:https://host/x" becomes "https://host/x".
+// Leading and trailing blanks are dropped; other text is returned as is.
+std::string SubscribeLinkToHttp(std::string_view link);
+
+// The URL without any "user:password@" part, for showing and logging.
+std::string UrlWithoutCredentials(std::string_view url);
+
+// The host (and port) of an http(s) URL, lower-cased; empty for anything else.
+std::string UrlHost(std::string_view url);
+
+}  // namespace harkwell

@@ -124,7 +124,7 @@ std::optional<std::string> ConvertWithIconv(std::string_view bytes, const std::s
 }
 
 std::string WithoutNul(std::string text) {
-  text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+  if (text.find('\0') != std::string::npos) text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
   return text;
 }
 

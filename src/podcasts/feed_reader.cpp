@@ -47,6 +47,8 @@ struct Enclosure {
   std::string type;
 };
 
+bool IsMediaType(const std::string& type) { return type.starts_with("audio/") || type.starts_with("video/"); }
+
 std::string FirstElementText(std::string_view text, std::initializer_list<std::string_view> names) {
   for (const std::string_view name : names) {
     std::string value = ElementText(text, name);
@@ -83,6 +85,17 @@ std::vector<Enclosure> Enclosures(std::string_view item, EntryKind kind) {
     for (const std::string_view tag : Tags(item, "enclosure")) {
       found.push_back({AttributeValue(tag, "url").value_or(""), LowerAscii(AttributeValue(tag, "type").value_or(""))});
     }
+    // Media RSS stands in for a missing enclosure; only its sound or
+    // video counts (its other contents are thumbnails and pictures).
+    if (found.empty()) {
+      for (const std::string_view tag : Tags(item, "media:content")) {
+        const std::string type = LowerAscii(AttributeValue(tag, "type").value_or(""));
+        const std::string medium = LowerAscii(AttributeValue(tag, "medium").value_or(""));
+        if (IsMediaType(type) || medium == "audio" || medium == "video") {
+          found.push_back({AttributeValue(tag, "url").value_or(""), type});
+        }
+      }
+    }
   } else {
     for (const std::string_view tag : Tags(item, "link")) {
       if (LowerAscii(AttributeValue(tag, "rel").value_or("")) != "enclosure") continue;
@@ -91,8 +104,6 @@ std::vector<Enclosure> Enclosures(std::string_view item, EntryKind kind) {
   }
   return found;
 }
-
-bool IsMediaType(const std::string& type) { return type.starts_with("audio/") || type.starts_with("video/"); }
 
 // The enclosure to play: the first audio or video one, else the first that is
 // not an image (feeds often list cover art first), else the first.
@@ -127,9 +138,13 @@ std::string ChaptersUrl(std::string_view item, std::string_view feedUrl) {
 
 std::optional<Episode> ReadEntry(std::string_view item, EntryKind kind, std::string_view feedUrl) {
   Episode episode;
-  episode.title = CollapseBlanks(ElementText(item, "title"));
   episode.audioUrl = PlayableUrl(ChosenEnclosureUrl(Enclosures(item, kind)), feedUrl);
-  if (episode.title.empty() || episode.audioUrl.empty()) return std::nullopt;
+  if (episode.audioUrl.empty()) return std::nullopt;
+  episode.title = CollapseBlanks(ElementText(item, "title"));
+  // An item that can be played is never dropped for want of a title: it is
+  // listed under its file's name.
+  if (episode.title.empty()) episode.title = CollapseBlanks(UrlFileStem(episode.audioUrl));
+  if (episode.title.empty()) episode.title = episode.audioUrl;
   if (kind == EntryKind::RssItem) {
     episode.description = FirstElementText(item, {"description", "content:encoded", "itunes:summary"});
     episode.publicationDate = FirstElementText(item, {"pubDate", "dc:date"});

@@ -12,7 +12,8 @@ namespace harkwell {
 
 // Reads `document` (UTF-8, see DecodeDocumentBytes). `feedUrl` is where it
 // came from: relative links are resolved against it. An item becomes an
-// episode when it has a title and a playable http(s) enclosure.
+// episode when it has a playable http(s) enclosure; one without a title is
+// named after its file.
 Feed ReadFeed(std::string_view document, std::string_view feedUrl);
 
 }  // namespace harkwell

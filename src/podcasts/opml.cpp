@@ -3,7 +3,6 @@
 #include "podcasts/opml.h"
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "podcasts/feed_encoding.h"
@@ -60,8 +59,8 @@ std::vector<OpmlOutline> ReadOpmlFile(const std::filesystem::path& path) {
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error || size == 0 || size > kOpmlFileLimitBytes) return {};
   std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return {};
   return ParseOpml(bytes);
 }
 

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <vector>
 
+#include "podcasts/feed_encoding.h"
 #include "podcasts/xml_text.h"
 
 namespace harkwell {
@@ -138,6 +139,23 @@ std::string UrlWithoutCredentials(std::string_view url) {
   if (at == std::string_view::npos) return std::string(url);
   return std::string(parts.scheme) + "//" + std::string(parts.authority.substr(at + 1)) + std::string(parts.path) +
          std::string(parts.rest);
+}
+
+std::string UrlFileStem(std::string_view url) {
+  const std::string_view path = Split(url).path;
+  std::string_view segment = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+  segment = segment.substr(0, segment.rfind('.'));
+  std::string decoded;
+  for (std::size_t i = 0; i < segment.size(); ++i) {
+    if (segment[i] == '%' && i + 2 < segment.size() && std::isxdigit(static_cast<unsigned char>(segment[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(segment[i + 2]))) {
+      decoded += static_cast<char>(std::stoi(std::string(segment.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      decoded += segment[i];
+    }
+  }
+  return RepairUtf8(decoded);
 }
 
 std::string UrlHost(std::string_view url) {

@@ -23,6 +23,10 @@ std::string SubscribeLinkToHttp(std::string_view link);
 // The URL without any "user:password@" part, for showing and logging.
 std::string UrlWithoutCredentials(std::string_view url);
 
+// The last segment of the URL's path without its extension, percent-escapes
+// decoded ("http://h/My%20Show.mp3?x" gives "My Show"); empty when none.
+std::string UrlFileStem(std::string_view url);
+
 // The host (and port) of an http(s) URL, lower-cased; empty for anything else.
 std::string UrlHost(std::string_view url);
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace harkwell {
 namespace {
@@ -45,15 +46,27 @@ constexpr std::size_t kLongestEntityName = 8;
 // "&#x10FFFF;" with a few leading zeros allowed.
 constexpr std::size_t kLongestNumber = 8;
 
+// All names, sorted once, for a binary search: show notes carry thousands
+// of references, each looked up here.
+const std::vector<NamedEntity>& SortedNames() {
+  static const std::vector<NamedEntity> names = [] {
+    std::vector<NamedEntity> all(std::begin(kOtherNames), std::end(kOtherNames));
+    for (std::size_t i = 0; i < kLatin1Names.size(); ++i) {
+      all.push_back({kLatin1Names[i], static_cast<char32_t>(160 + i)});
+    }
+    std::sort(all.begin(), all.end(), [](const NamedEntity& a, const NamedEntity& b) { return a.name < b.name; });
+    return all;
+  }();
+  return names;
+}
+
 std::optional<char32_t> NamedCodePoint(std::string_view name) {
   if (name == "nbsp") return U' ';
-  for (std::size_t i = 0; i < kLatin1Names.size(); ++i) {
-    if (kLatin1Names[i] == name) return static_cast<char32_t>(160 + i);
-  }
-  for (const NamedEntity& entity : kOtherNames) {
-    if (entity.name == name) return entity.codePoint;
-  }
-  return std::nullopt;
+  const std::vector<NamedEntity>& names = SortedNames();
+  const auto found = std::lower_bound(names.begin(), names.end(), name,
+                                      [](const NamedEntity& entity, std::string_view key) { return entity.name < key; });
+  if (found == names.end() || found->name != name) return std::nullopt;
+  return found->codePoint;
 }
 
 int DigitValue(char c, int base) {

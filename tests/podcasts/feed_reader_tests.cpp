@@ -151,15 +151,17 @@ TEST(FeedReader, ReadsRssItems) {
 </channel></rss>)", kFeedUrl);
   EXPECT_EQ(feed.channelTitle, "The & Show");
   EXPECT_EQ(feed.itemTags, 4);
-  ASSERT_EQ(feed.episodes.size(), 2u);
+  // A playable item without a title is listed under its file's name.
+  EXPECT_THAT(TitlesOf(feed), ElementsAre("First", "x", "Second"));
+  ASSERT_EQ(feed.episodes.size(), 3u);
   const Episode& first = feed.episodes[0];
   EXPECT_EQ(first.title, "First");
   EXPECT_EQ(first.description, "<p>Hello</p>");
   EXPECT_EQ(first.publicationDate, "Mon, 01 Jan 2024 10:00:00 GMT");
   EXPECT_EQ(first.audioUrl, "https://cdn.example.com/1.mp3?a=1&b=2");
   EXPECT_EQ(first.chaptersUrl, "https://example.com/1.json");
-  EXPECT_EQ(feed.episodes[1].description, "<b>Rich</b>");  // content:encoded stands in for a missing description
-  EXPECT_EQ(feed.episodes[1].chaptersUrl, "");
+  EXPECT_EQ(feed.episodes[2].description, "<b>Rich</b>");  // content:encoded stands in for a missing description
+  EXPECT_EQ(feed.episodes[2].chaptersUrl, "");
 }
 
 TEST(FeedReader, ChoosesAndResolvesEnclosures) {

@@ -130,25 +130,7 @@ std::string WithoutNul(std::string text) {
 
 }  // namespace
 
-std::string RepairUtf8(std::string_view bytes) {
-  if (IsValidUtf8(bytes)) return std::string(bytes);
-  std::string out;
-  out.reserve(bytes.size() + 16);
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const std::size_t length = Utf8SequenceLength(bytes.substr(at));
-    if (length == 0) {
-      AppendUtf8(out, kReplacement);
-      ++at;
-    } else {
-      out.append(bytes.substr(at, length));
-      at += length;
-    }
-  }
-  return out;
-}
-
-std::string Windows1252ToUtf8(std::string_view bytes) {
+std::string LenientWindows1252ToUtf8(std::string_view bytes) {
   static constexpr std::array<char16_t, 32> kHigh = {
       0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
       0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -188,7 +170,7 @@ std::string DecodeDocumentBytes(std::string_view bytes, std::string_view httpCha
   if (IsValidUtf8(bytes)) return WithoutNul(std::string(bytes));
   std::string label = DeclaredEncoding(bytes);
   if (label.empty()) label = Lower(TrimBlanks(httpCharset));
-  if (IsWindows1252Label(label)) return WithoutNul(Windows1252ToUtf8(bytes));
+  if (IsWindows1252Label(label)) return WithoutNul(LenientWindows1252ToUtf8(bytes));
   if (!IsUtf8Label(label) && IsPlausibleLabel(label)) {
     if (std::optional<std::string> converted = ConvertWithIconv(bytes, label)) {
       return WithoutNul(RepairUtf8(*converted));

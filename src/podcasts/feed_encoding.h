@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/utf8.h"
+
 namespace harkwell {
 
 // `httpCharset`: the charset parameter of the server's Content-Type, if any;
@@ -18,12 +20,10 @@ std::string DecodeDocumentBytes(std::string_view bytes, std::string_view httpCha
 // (`<?xml version="1.0" encoding="..."?>`), lower-cased; empty when none.
 std::string DeclaredEncoding(std::string_view bytes);
 
-// Valid UTF-8 with every malformed sequence replaced by U+FFFD.
-std::string RepairUtf8(std::string_view bytes);
-
 // Windows-1252, the code page that documents labelled ISO-8859-1 are
-// written in in practice (smart quotes at 0x91..0x94); its five unassigned
-// bytes map to the C1 code points of the same value.
-std::string Windows1252ToUtf8(std::string_view bytes);
+// written in in practice (smart quotes at 0x91..0x94); unlike the playlist
+// reader's strict decoding, its five unassigned bytes map to the C1 code
+// points of the same value, so a document always decodes.
+std::string LenientWindows1252ToUtf8(std::string_view bytes);
 
 }  // namespace harkwell

@@ -60,6 +60,7 @@ bool DownloadOne(const WebFetch& fetch, const DownloadEntry& entry, const std::a
   request.url = entry.url;
   request.saveTo = partial;
   request.maxBodyBytes = 0;
+  request.totalTimeoutSeconds = 0;
   request.cancel = &cancel;
   const WebResponse response = fetch(request);
   bool saved = response.Succeeded() && !cancel;

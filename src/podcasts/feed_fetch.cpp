@@ -24,8 +24,7 @@ std::string CharsetOf(std::string_view contentType) {
 
 }  // namespace
 
-FeedFetchResult FetchFeed(const WebFetch& fetch, std::string_view url, std::string_view userName,
-                          std::string_view password, const std::atomic<bool>* cancel) {
+FeedFetchResult FetchFeed(const WebFetch& fetch, std::string_view url, const FeedFetchOptions& options) {
   FeedFetchResult result;
   if (!IsHttpUrl(url)) {
     result.report.errorText = std::string(kUnsupportedSchemeText);
@@ -33,10 +32,11 @@ FeedFetchResult FetchFeed(const WebFetch& fetch, std::string_view url, std::stri
   }
   WebRequest request;
   request.url = std::string(url);
-  request.userName = std::string(userName);
-  request.password = std::string(password);
-  request.maxBodyBytes = kFeedBodyLimitBytes;
-  request.cancel = cancel;
+  request.userName = options.userName;
+  request.password = options.password;
+  request.maxBodyBytes = options.maxBodyBytes;
+  request.totalTimeoutSeconds = options.totalTimeoutSeconds;
+  request.cancel = options.cancel;
   const WebResponse response = fetch(request);
   FetchReport& report = result.report;
   report.httpStatus = response.status;

@@ -23,11 +23,19 @@ struct FeedFetchResult {
   std::string movedTo;
 };
 
-// Fetches `url` (http or https only) with the credentials, if any, and reads
-// its episodes. Any status's body is read (a 404 page gives zero items); a
-// transfer that failed or was cut is read as nothing.
-FeedFetchResult FetchFeed(const WebFetch& fetch, std::string_view url, std::string_view userName = {},
-                          std::string_view password = {}, const std::atomic<bool>* cancel = nullptr);
+struct FeedFetchOptions {
+  // Used for this fetch and its redirects to the same host only.
+  std::string userName;
+  std::string password;
+  const std::atomic<bool>* cancel = nullptr;
+  std::uint64_t maxBodyBytes = kFeedBodyLimitBytes;
+  long totalTimeoutSeconds = kRequestTimeoutSeconds;
+};
+
+// Fetches `url` (http or https only) and reads its episodes. Any status's
+// body is read (a 404 page gives zero items); a transfer that failed or was
+// cut is read as nothing.
+FeedFetchResult FetchFeed(const WebFetch& fetch, std::string_view url, const FeedFetchOptions& options = {});
 
 // The chapters of a JSON chapters file; empty on any failure.
 std::vector<ChapterMark> FetchChapters(const WebFetch& fetch, std::string_view url,

@@ -96,7 +96,7 @@ void PodcastsController::StartLoad(int subscriptionIndex, bool focusEpisodes) {
   const int request = ++episodeRequest_;
   dialogTasks_.Run([this, request, id = row.id, url = row.feed_url, focusEpisodes,
                     fetch = services_.fetch](const BackgroundTasks::Context& context) {
-    FeedFetchResult result = FetchFeed(fetch, url, {}, {}, &context.Cancelled());
+    FeedFetchResult result = FetchFeed(fetch, url, {.cancel = &context.Cancelled()});
     auto shared = std::make_shared<FeedFetchResult>(std::move(result));
     context.OnUiThread([this, request, id, url, focusEpisodes, shared] {
       if (request == episodeRequest_) FinishLoad(id, url, focusEpisodes, std::move(*shared));
@@ -217,7 +217,7 @@ void PodcastsController::Preview(int resultIndex) {
   Announce(Localize("Loading preview"));
   dialogTasks_.Run([this, url = results_[static_cast<std::size_t>(resultIndex)].feedUrl,
                     fetch = services_.fetch](const BackgroundTasks::Context& context) {
-    const FeedFetchResult result = FetchFeed(fetch, url, {}, {}, &context.Cancelled());
+    const FeedFetchResult result = FetchFeed(fetch, url, {.cancel = &context.Cancelled()});
     const std::string first = result.ok ? result.feed.episodes.front().audioUrl : std::string();
     context.OnUiThread([this, first] {
       if (first.empty()) {
@@ -254,7 +254,11 @@ void PodcastsController::AddUrl() {
   // The credentials travel with this one task and die with it.
   dialogTasks_.Run([this, url, userName = std::move(fields->userName), password = std::move(fields->password),
                     fetch = services_.fetch](const BackgroundTasks::Context& context) {
-    auto result = std::make_shared<FeedFetchResult>(FetchFeed(fetch, url, userName, password, &context.Cancelled()));
+    FeedFetchOptions options;
+    options.userName = userName;
+    options.password = password;
+    options.cancel = &context.Cancelled();
+    auto result = std::make_shared<FeedFetchResult>(FetchFeed(fetch, url, options));
     context.OnUiThread([this, url, result] { FinishAdd(url, std::move(*result)); });
   });
 }

@@ -51,14 +51,19 @@ void PodcastsController::QueueDownloads(const std::vector<Episode>& chosen, bool
     Announce(Localize(allOnDisk ? "All selected episodes already downloaded" : "No episodes to download"));
     return;
   }
-  const long long entries = static_cast<long long>(plan.entries.size());
-  services_.downloads.Enqueue(std::move(plan.entries));
-  if (fromSelection && entries == 1) {
+  // What is already downloading or on disk is not queued twice; the
+  // announcement counts what was queued.
+  const long long planned = static_cast<long long>(plan.entries.size());
+  const long long queued = services_.downloads.Enqueue(std::move(plan.entries));
+  const long long skipped = plan.skipped + planned - queued;
+  if (queued == 0) {
+    Announce(Localize("No episodes to download"));
+  } else if (fromSelection && queued == 1) {
     Announce(Localize("Downloading"));
-  } else if (plan.skipped > 0) {
-    Announce(WithNumbers(Localize("Downloading %d episodes, %d skipped"), {entries, plan.skipped}));
+  } else if (skipped > 0) {
+    Announce(WithNumbers(Localize("Downloading %d episodes, %d skipped"), {queued, skipped}));
   } else {
-    Announce(WithNumbers(Localize("Downloading %d episodes"), {entries}));
+    Announce(WithNumbers(Localize("Downloading %d episodes"), {queued}));
   }
 }
 
@@ -97,7 +102,7 @@ void PodcastsController::ImportOpml() {
     for (OpmlOutline& outline : *outlines) {
       if (context.Cancelled()) return;
       if (!seen.insert(outline.url).second || !outline.title.empty()) continue;
-      outline.title = FetchFeed(fetch, outline.url, {}, {}, &context.Cancelled()).feed.channelTitle;
+      outline.title = FetchFeed(fetch, outline.url, {.cancel = &context.Cancelled()}).feed.channelTitle;
       if (outline.title.empty()) outline.title = Localize("Unknown Podcast");
     }
     context.OnUiThread([this, outlines] { FinishImport(*outlines); });

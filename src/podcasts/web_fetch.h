@@ -13,6 +13,8 @@ namespace harkwell {
 
 inline constexpr std::uint64_t kFeedBodyLimitBytes = 50ull * 1024 * 1024;
 inline constexpr std::uint64_t kSmallAnswerLimitBytes = 8ull * 1024 * 1024;  // search answers, chapter files
+inline constexpr long kConnectTimeoutSeconds = 10;
+inline constexpr long kRequestTimeoutSeconds = 60;
 
 struct WebRequest {
   std::string url;
@@ -22,6 +24,9 @@ struct WebRequest {
   std::string password;
   // The body is refused (a failure) beyond this many bytes; 0: no limit.
   std::uint64_t maxBodyBytes = kFeedBodyLimitBytes;
+  // The whole request, connection included; 0 = no limit (downloads, which
+  // fail instead when nothing arrives for a while).
+  long totalTimeoutSeconds = kRequestTimeoutSeconds;
   // Not empty: the body is written to this file instead of `body`.
   std::filesystem::path saveTo;
   // Set from another thread to abandon the transfer.

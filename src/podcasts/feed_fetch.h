@@ -30,6 +30,13 @@ struct FeedFetchOptions {
   const std::atomic<bool>* cancel = nullptr;
   std::uint64_t maxBodyBytes = kFeedBodyLimitBytes;
   long totalTimeoutSeconds = kRequestTimeoutSeconds;
+
+  // No login, the usual limits, abandoned when `flag` is set.
+  static FeedFetchOptions CancelledBy(const std::atomic<bool>& flag) {
+    FeedFetchOptions options;
+    options.cancel = &flag;
+    return options;
+  }
 };
 
 // Fetches `url` (http or https only) and reads its episodes. Any status's

@@ -96,7 +96,7 @@ void PodcastsController::StartLoad(int subscriptionIndex, bool focusEpisodes) {
   const int request = ++episodeRequest_;
   dialogTasks_.Run([this, request, id = row.id, url = row.feed_url, focusEpisodes,
                     fetch = services_.fetch](const BackgroundTasks::Context& context) {
-    FeedFetchResult result = FetchFeed(fetch, url, {.cancel = &context.Cancelled()});
+    FeedFetchResult result = FetchFeed(fetch, url, FeedFetchOptions::CancelledBy(context.Cancelled()));
     auto shared = std::make_shared<FeedFetchResult>(std::move(result));
     context.OnUiThread([this, request, id, url, focusEpisodes, shared] {
       if (request == episodeRequest_) FinishLoad(id, url, focusEpisodes, std::move(*shared));
@@ -217,7 +217,7 @@ void PodcastsController::Preview(int resultIndex) {
   Announce(Localize("Loading preview"));
   dialogTasks_.Run([this, url = results_[static_cast<std::size_t>(resultIndex)].feedUrl,
                     fetch = services_.fetch](const BackgroundTasks::Context& context) {
-    const FeedFetchResult result = FetchFeed(fetch, url, {.cancel = &context.Cancelled()});
+    const FeedFetchResult result = FetchFeed(fetch, url, FeedFetchOptions::CancelledBy(context.Cancelled()));
     const std::string first = result.ok ? result.feed.episodes.front().audioUrl : std::string();
     context.OnUiThread([this, first] {
       if (first.empty()) {

@@ -102,7 +102,7 @@ void PodcastsController::ImportOpml() {
     for (OpmlOutline& outline : *outlines) {
       if (context.Cancelled()) return;
       if (!seen.insert(outline.url).second || !outline.title.empty()) continue;
-      outline.title = FetchFeed(fetch, outline.url, {.cancel = &context.Cancelled()}).feed.channelTitle;
+      outline.title = FetchFeed(fetch, outline.url, FeedFetchOptions::CancelledBy(context.Cancelled())).feed.channelTitle;
       if (outline.title.empty()) outline.title = Localize("Unknown Podcast");
     }
     context.OnUiThread([this, outlines] { FinishImport(*outlines); });

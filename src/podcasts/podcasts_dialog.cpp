@@ -8,7 +8,6 @@
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
-#include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -25,6 +24,7 @@
 #include "base/ui_port.h"
 #include "dialog_parts/list_accessibility_wx.h"
 #include "dialog_parts/text_prompt_dialog.h"
+#include "dialog_parts/uniform_rows_wx.h"
 #include "i18n/localize.h"
 #include "i18n/translate_wx.h"
 #include "podcasts/add_podcast_dialog.h"
@@ -55,6 +55,21 @@ constexpr int kMarginPixels = 7;
 
 wxString FromUtf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
 std::string ToUtf8(const wxString& text) { return std::string(text.utf8_str()); }
+
+// The row under the selection of a single-selection list; -1 when none.
+int SelectedRow(const wxDataViewListCtrl* list) {
+  const int row = list->GetSelectedRow();
+  return row == wxNOT_FOUND ? -1 : row;
+}
+
+void SelectRow(wxDataViewListCtrl* list, int row) {
+  if (row < 0 || row >= list->GetItemCount()) return;
+  const wxDataViewItem item = list->RowToItem(row);
+  list->UnselectAll();
+  list->Select(item);
+  list->SetCurrentItem(item);
+  list->EnsureVisible(item);
+}
 
 wxButton* AddButton(wxWindow* parent, wxSizer* row, int id, const char* label) {
   auto* button = new wxButton(parent, id, label);
@@ -100,11 +115,13 @@ class PodcastsDialog final : public wxDialog {
     subscriptionsPage_ = new wxPanel(notebook_);
     wxPanel* page = subscriptionsPage_;
     subscriptionsLabel_ = new wxStaticText(page, 965, "&Subscriptions:");
-    subscriptions_ = new wxListBox(page, kSubscriptionListId, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE);
+    subscriptions_ = new wxDataViewListCtrl(page, kSubscriptionListId, wxDefaultPosition, wxDefaultSize,
+                                            wxDV_SINGLE | wxDV_NO_HEADER);
+    UseUniformRows(subscriptions_);
     episodesLabel_ = new wxStaticText(page, 966, "&Episodes:");
     episodes_ = new wxDataViewListCtrl(page, kEpisodeListId, wxDefaultPosition, wxDefaultSize,
                                        wxDV_MULTIPLE | wxDV_NO_HEADER);
-    episodes_->AppendTextColumn(wxEmptyString, wxDATAVIEW_CELL_INERT, wxCOL_WIDTH_AUTOSIZE);
+    UseUniformRows(episodes_);
     auto* descriptionLabel = new wxStaticText(page, wxID_ANY, "Descrip&tion:");
     description_ = new wxTextCtrl(page, kDescriptionId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                   wxTE_MULTILINE | wxTE_READONLY);
@@ -115,6 +132,11 @@ class PodcastsDialog final : public wxDialog {
     AddButton(page, buttons, kExportId, "&Export OPML...");
     AddButton(page, buttons, kRefreshId, "&Refresh");
 
+    // Lists and boxes never shrink to nothing (GTK complains of a scroll
+    // bar with no room).
+    for (wxWindow* control : std::initializer_list<wxWindow*>{subscriptions_, episodes_, description_}) {
+      control->SetMinSize(FromDIP(wxSize(120, 60)));
+    }
     auto* left = new wxBoxSizer(wxVERTICAL);
     left->Add(subscriptionsLabel_, 0, wxBOTTOM, 2);
     left->Add(subscriptions_, 1, wxEXPAND);
@@ -142,13 +164,16 @@ class PodcastsDialog final : public wxDialog {
     searchField_->SetMaxLength(kSearchTermCharacters);
     auto* searchButton = new wxButton(page, kSearchButtonId, "&Search");
     resultsLabel_ = new wxStaticText(page, wxID_ANY, "&Results:");
-    results_ = new wxListBox(page, kResultListId, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE);
+    results_ = new wxDataViewListCtrl(page, kResultListId, wxDefaultPosition, wxDefaultSize,
+                                      wxDV_SINGLE | wxDV_NO_HEADER);
+    UseUniformRows(results_);
     auto* hint = new wxStaticText(page, 969, "Enter = preview, Escape = close");
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     AddButton(page, buttons, kSubscribeId, "S&ubscribe");
     AddButton(page, buttons, kImportId, "&Import OPML...");
     AddButton(page, buttons, kAddUrlId, "&Add URL...");
 
+    results_->SetMinSize(FromDIP(wxSize(120, 60)));
     auto* searchRow = new wxBoxSizer(wxHORIZONTAL);
     searchRow->Add(searchField_, 1, wxRIGHT, kMarginPixels);
     searchRow->Add(searchButton, 0);
@@ -174,14 +199,14 @@ class PodcastsDialog final : public wxDialog {
     on(kDownloadId, [this] { controller_.DownloadSelected(SelectedEpisodes()); });
     on(kDownloadAllId, [this] { controller_.DownloadAll(); });
     on(kExportId, [this] { controller_.ExportOpml(); });
-    on(kRefreshId, [this] { controller_.Refresh(subscriptions_->GetSelection()); });
+    on(kRefreshId, [this] { controller_.Refresh(SelectedRow(subscriptions_)); });
     on(kSearchButtonId, [this] { controller_.Search(ToUtf8(searchField_->GetValue())); });
-    on(kSubscribeId, [this] { controller_.Subscribe(results_->GetSelection()); });
+    on(kSubscribeId, [this] { controller_.Subscribe(SelectedRow(results_)); });
     on(kImportId, [this] { controller_.ImportOpml(); });
     on(kAddUrlId, [this] { controller_.AddUrl(); });
     on(wxID_CANCEL, [this] { Finish(); });
-    subscriptions_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { LoadSelectedSubscription(); });
-    results_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { controller_.Subscribe(results_->GetSelection()); });
+    subscriptions_->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, [this](wxDataViewEvent&) { LoadSelectedSubscription(); });
+    results_->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, [this](wxDataViewEvent&) { controller_.Subscribe(SelectedRow(results_)); });
     episodes_->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, [this](wxDataViewEvent& event) {
       const wxDataViewItem item = event.GetItem();
       if (item.IsOk()) controller_.PlayEpisodes({episodes_->ItemToRow(item)});
@@ -255,47 +280,32 @@ class PodcastsDialog final : public wxDialog {
   }
 
   void FillList(PodcastsList list, int select) {
+    wxDataViewListCtrl* control = ListControl(list);
+    const int previous = SelectedRow(control);
     const std::vector<std::string> lines = controller_.Lines(list);
-    if (list == PodcastsList::Episodes) return FillEpisodes(lines, select);
-    wxListBox* box = list == PodcastsList::Subscriptions ? subscriptions_ : results_;
-    const int previous = box->GetSelection();
-    wxArrayString items;
-    for (const std::string& line : lines) items.Add(FromUtf8(line));
-    box->Set(items);
-    const int chosen = select >= 0 ? select : previous;
-    if (chosen >= 0 && chosen < static_cast<int>(lines.size())) {
-      box->SetSelection(chosen);
-    } else if (!lines.empty()) {
-      box->SetSelection(std::min<int>(std::max(previous, 0), static_cast<int>(lines.size()) - 1));
+    SetRows(control, lines);
+    const int count = static_cast<int>(lines.size());
+    if (list == PodcastsList::Episodes) {
+      SelectRow(control, select);
+      shownEpisode_ = -2;
+      ShowFocusedDescription();
+      return;
     }
+    // A list refilled after a change keeps its place where the change
+    // does not name one.
+    if (count > 0) SelectRow(control, select >= 0 ? std::min(select, count - 1) : std::clamp(previous, 0, count - 1));
   }
 
-  void FillEpisodes(const std::vector<std::string>& lines, int select) {
-    episodes_->Freeze();
-    episodes_->DeleteAllItems();
-    wxVector<wxVariant> values(1);
-    for (const std::string& line : lines) {
-      values[0] = FromUtf8(line);
-      episodes_->AppendItem(values);
-    }
-    episodes_->Thaw();
-    shownEpisode_ = -2;
-    if (select >= 0 && select < static_cast<int>(lines.size())) {
-      const wxDataViewItem item = episodes_->RowToItem(select);
-      episodes_->UnselectAll();
-      episodes_->Select(item);
-      episodes_->SetCurrentItem(item);
-    }
-    ShowFocusedDescription();
-  }
-
-  void MoveFocus(PodcastsList list) {
+  wxDataViewListCtrl* ListControl(PodcastsList list) const {
     switch (list) {
-      case PodcastsList::Subscriptions: subscriptions_->SetFocus(); break;
-      case PodcastsList::Episodes: episodes_->SetFocus(); break;
-      case PodcastsList::SearchResults: results_->SetFocus(); break;
+      case PodcastsList::Subscriptions: return subscriptions_;
+      case PodcastsList::Episodes: return episodes_;
+      case PodcastsList::SearchResults: return results_;
     }
+    return subscriptions_;
   }
+
+  void MoveFocus(PodcastsList list) { ListControl(list)->SetFocus(); }
 
   void ShowFocusedDescription() {
     const wxDataViewItem current = episodes_->GetCurrentItem();
@@ -317,8 +327,8 @@ class PodcastsDialog final : public wxDialog {
   }
 
   void LoadSelectedSubscription() {
-    const int selected = subscriptions_->GetSelection();
-    if (selected != wxNOT_FOUND) controller_.LoadEpisodes(selected);
+    const int selected = SelectedRow(subscriptions_);
+    if (selected >= 0) controller_.LoadEpisodes(selected);
   }
 
   bool HasFocus(const wxWindow* control) const {
@@ -336,14 +346,14 @@ class PodcastsDialog final : public wxDialog {
     const int modifiers = event.GetModifiers();
     const bool enter = modifiers == wxMOD_NONE && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER);
     if (modifiers == wxMOD_NONE && key == WXK_ESCAPE) return Finish();
-    if (modifiers == wxMOD_NONE && key == WXK_F5) return controller_.Refresh(subscriptions_->GetSelection());
+    if (modifiers == wxMOD_NONE && key == WXK_F5) return controller_.Refresh(SelectedRow(subscriptions_));
     if (HasFocus(subscriptions_)) {
       if (enter) return LoadSelectedSubscription();
       if (modifiers == wxMOD_NONE && (key == WXK_DELETE || key == WXK_NUMPAD_DELETE)) {
-        return controller_.Unsubscribe(subscriptions_->GetSelection());
+        return controller_.Unsubscribe(SelectedRow(subscriptions_));
       }
       if (modifiers == wxMOD_CONTROL && (key == WXK_UP || key == WXK_DOWN)) {
-        controller_.MoveSubscription(subscriptions_->GetSelection(), key == WXK_UP ? -1 : 1);
+        controller_.MoveSubscription(SelectedRow(subscriptions_), key == WXK_UP ? -1 : 1);
         return;
       }
     } else if (enter && HasFocus(episodes_)) {
@@ -351,8 +361,8 @@ class PodcastsDialog final : public wxDialog {
     } else if (enter && HasFocus(searchField_)) {
       return controller_.Search(ToUtf8(searchField_->GetValue()));
     } else if (enter && HasFocus(results_)) {
-      const int selected = results_->GetSelection();
-      if (selected != wxNOT_FOUND) controller_.Preview(selected);
+      const int selected = SelectedRow(results_);
+      if (selected >= 0) controller_.Preview(selected);
       return;
     }
     event.Skip();
@@ -370,11 +380,11 @@ class PodcastsDialog final : public wxDialog {
   wxStaticText* subscriptionsLabel_ = nullptr;
   wxStaticText* episodesLabel_ = nullptr;
   wxStaticText* resultsLabel_ = nullptr;
-  wxListBox* subscriptions_ = nullptr;
+  wxDataViewListCtrl* subscriptions_ = nullptr;
   wxDataViewListCtrl* episodes_ = nullptr;
   wxTextCtrl* description_ = nullptr;
   wxTextCtrl* searchField_ = nullptr;
-  wxListBox* results_ = nullptr;
+  wxDataViewListCtrl* results_ = nullptr;
   int shownEpisode_ = -2;
 };
 

@@ -26,7 +26,6 @@ inline constexpr UnwiredRange kUnwiredCommands[] = {
     {120, 120, "options: layout audit"},
     {700, 700, "tray icon"},
     {702, 702, "tray icon"},
-    {940, 940, "podcasts"},
     {1200, 1280, "video"},
 };
 
@@ -34,7 +33,6 @@ inline constexpr UnwiredRange kUnwiredCommands[] = {
 inline constexpr UnwiredRange kUnwiredMessages[] = {
     {1029, 1029, "youtube playback"},
     {1034, 1034, "tray icon"},
-    {1125, 1125, "podcast downloads"},
     {1224, 1225, "updates"},
 };
 

@@ -3,6 +3,8 @@
 // a new row then goes last.
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "db/connection.h"
 #include "db/library_database.h"
 #include "db/ordered_lists.h"
@@ -94,6 +96,28 @@ int AddPodcastSubscription(std::string_view name, std::string_view feedUrl,
                       "MAX(sort_order) + 1 ELSE 0 END FROM podcast_subscriptions));");
   statement.BindText(name).BindText(feedUrl).BindText(imageUrl).BindInt64(NowUnixSeconds());
   return LastInsertedIdOrFailure(statement);
+}
+
+std::vector<int> AddPodcastSubscriptions(const std::vector<std::pair<std::string, std::string>>& feeds) {
+  std::vector<int> ids(feeds.size(), -1);
+  sqlite3* connection = DatabaseConnection();
+  if (connection == nullptr || !ExecuteStatement(connection, "BEGIN;")) return ids;
+  {
+    Statement statement(connection,
+                        "INSERT INTO podcast_subscriptions (name, feed_url, image_url, last_updated, sort_order) "
+                        "VALUES (?, ?, '', ?, (SELECT CASE WHEN MAX(sort_order) > 0 THEN MAX(sort_order) + 1 "
+                        "ELSE 0 END FROM podcast_subscriptions));");
+    for (std::size_t i = 0; i < feeds.size(); ++i) {
+      statement.Reset();
+      statement.BindText(feeds[i].first).BindText(feeds[i].second).BindInt64(NowUnixSeconds());
+      ids[i] = LastInsertedIdOrFailure(statement);
+    }
+  }
+  if (!ExecuteStatement(connection, "COMMIT;")) {
+    ExecuteStatement(connection, "ROLLBACK;");
+    std::fill(ids.begin(), ids.end(), -1);
+  }
+  return ids;
 }
 
 bool DeletePodcastSubscription(int id) {

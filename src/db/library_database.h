@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace harkwell {
@@ -104,6 +105,10 @@ bool ResetRadioFavoriteOrder();
 
 int AddPodcastSubscription(std::string_view name, std::string_view feedUrl,
                            std::string_view imageUrl);
+// Many feeds at once (an OPML import) in one transaction: for each (name,
+// feed URL) its new row id, or -1 (already subscribed, or the whole import
+// failed and nothing was kept).
+std::vector<int> AddPodcastSubscriptions(const std::vector<std::pair<std::string, std::string>>& feeds);
 bool DeletePodcastSubscription(int id);
 bool TouchPodcastSubscription(int id);
 // The feed moved: false when no such row, or another subscription has that URL.

@@ -15,7 +15,7 @@
 #include "i18n/localize.h"
 #include "media/tag_lookup.h"
 #include "player/heard_position.h"
-#include "player/recent_files.h"
+#include "playlist/recent_files.h"
 
 namespace harkwell {
 namespace {

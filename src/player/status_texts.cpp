@@ -6,7 +6,7 @@
 
 #include "i18n/localize.h"
 #include "player/clock_text.h"
-#include "player/recent_files.h"
+#include "playlist/recent_files.h"
 
 namespace harkwell {
 namespace {

@@ -1,5 +1,6 @@
 // One request per feed or chapters file through the program's HTTP client;
 // the body is decoded and read here, on the worker thread that asked.
+#include "net/url.h"
 #include "podcasts/feed_fetch.h"
 
 #include "podcasts/feed_encoding.h"
@@ -26,7 +27,7 @@ std::string CharsetOf(std::string_view contentType) {
 
 FeedFetchResult FetchFeed(const WebFetch& fetch, std::string_view url, const FeedFetchOptions& options) {
   FeedFetchResult result;
-  if (!IsHttpUrl(url)) {
+  if (!net::IsHttpUrl(url)) {
     result.report.errorText = std::string(kUnsupportedSchemeText);
     return result;
   }
@@ -54,13 +55,13 @@ FeedFetchResult FetchFeed(const WebFetch& fetch, std::string_view url, const Fee
   if (result.ok) {
     // The publisher's own statement wins over what a server redirect says.
     std::string moved = !result.feed.newFeedUrl.empty() ? result.feed.newFeedUrl : response.permanentUrl;
-    if (moved != url && IsHttpUrl(moved)) result.movedTo = std::move(moved);
+    if (moved != url && net::IsHttpUrl(moved)) result.movedTo = std::move(moved);
   }
   return result;
 }
 
 std::vector<ChapterMark> FetchChapters(const WebFetch& fetch, std::string_view url, const std::atomic<bool>* cancel) {
-  if (!IsHttpUrl(url)) return {};
+  if (!net::IsHttpUrl(url)) return {};
   WebRequest request;
   request.url = std::string(url);
   request.maxBodyBytes = kSmallAnswerLimitBytes;

@@ -1,6 +1,7 @@
 // Items are found with forward-only tag cursors, so each tag name is searched
 // for at most once over the whole document; each item's fields are then
 // looked up inside the item's own text.
+#include "net/url.h"
 #include "podcasts/feed_reader.h"
 
 #include <algorithm>
@@ -124,8 +125,8 @@ std::string ChosenEnclosureUrl(const std::vector<Enclosure>& enclosures) {
 std::string PlayableUrl(std::string_view link, std::string_view feedUrl) {
   const std::string_view trimmed = TrimBlanks(link);
   if (trimmed.empty()) return {};
-  std::string resolved = IsHttpUrl(trimmed) ? std::string(trimmed) : ResolveUrl(feedUrl, trimmed);
-  return IsHttpUrl(resolved) ? resolved : std::string();
+  std::string resolved = net::IsHttpUrl(trimmed) ? std::string(trimmed) : ResolveUrl(feedUrl, trimmed);
+  return net::IsHttpUrl(resolved) ? resolved : std::string();
 }
 
 std::string ChaptersUrl(std::string_view item, std::string_view feedUrl) {

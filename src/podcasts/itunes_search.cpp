@@ -1,5 +1,6 @@
 // The search request and the reading of its JSON answer. The answer is
 // read with a JSON parser, so escaped names ("\u00e9", "\"") come out right.
+#include "net/url.h"
 #include "podcasts/itunes_search.h"
 
 #include <nlohmann/json.hpp>
@@ -38,10 +39,9 @@ std::string EncodeSearchTerm(std::string_view term) {
 
 std::string PodcastSearchUrl(std::string_view base, std::string_view term) {
   base = TrimBlanks(base);
-  while (!base.empty() && base.back() == '/') base.remove_suffix(1);
-  if (!IsHttpUrl(base)) return {};
-  return std::string(base) + "/search?term=" + EncodeSearchTerm(term) + "&media=podcast&limit=" +
-         std::to_string(kSearchResultLimit);
+  if (!net::IsHttpUrl(base)) return {};
+  return net::JoinUrl(base, "/search?term=" + EncodeSearchTerm(term) + "&media=podcast&limit=" +
+                                std::to_string(kSearchResultLimit));
 }
 
 std::vector<PodcastSearchResult> ParseSearchAnswer(std::string_view body) {
@@ -55,7 +55,7 @@ std::vector<PodcastSearchResult> ParseSearchAnswer(std::string_view body) {
     if (!item.is_object()) continue;
     PodcastSearchResult result{StringField(item, "collectionName"), StringField(item, "feedUrl"),
                                StringField(item, "artistName")};
-    if (result.name.empty() || !IsHttpUrl(result.feedUrl)) continue;
+    if (result.name.empty() || !net::IsHttpUrl(result.feedUrl)) continue;
     results.push_back(std::move(result));
   }
   return results;

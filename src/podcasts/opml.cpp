@@ -1,5 +1,6 @@
 // OPML outlines are read tag by tag like the feeds, without an XML parser:
 // exports from other apps carry raw ampersands and broken nesting.
+#include "net/url.h"
 #include "podcasts/opml.h"
 
 #include <fstream>
@@ -46,7 +47,7 @@ std::vector<OpmlOutline> ParseOpml(std::string_view bytes) {
     const std::string_view tag = std::string_view(text).substr(at, end - at);
     at = end;
     const std::string url = SubscribeLinkToHttp(AttributeValue(tag, "xmlUrl", true).value_or(""));
-    if (!IsHttpUrl(url)) continue;
+    if (!net::IsHttpUrl(url)) continue;
     std::string title = CollapseBlanks(AttributeValue(tag, "text").value_or(""));
     if (title.empty()) title = CollapseBlanks(AttributeValue(tag, "title").value_or(""));
     outlines.push_back({std::move(title), url});

@@ -2,6 +2,7 @@
 // leaves the UI thread with copies of what it needs and comes back through
 // BackgroundTasks, which drops it once the dialog has closed; a request
 // number drops an answer that a newer request of the same kind replaced.
+#include "net/url.h"
 #include "podcasts/podcasts_controller.h"
 
 #include <memory>
@@ -165,7 +166,7 @@ void PodcastsController::PlayEpisodes(const std::vector<int>& selectedLines) {
   for (const int line : selectedLines) {
     if (line < 0 || static_cast<std::size_t>(line) >= episodes_.size()) continue;
     const Episode& episode = episodes_[static_cast<std::size_t>(line)];
-    if (!IsHttpUrl(episode.audioUrl)) continue;
+    if (!net::IsHttpUrl(episode.audioUrl)) continue;
     if (first == nullptr) first = &episode;
     locations.push_back(episode.audioUrl);
   }

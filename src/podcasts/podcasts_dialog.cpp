@@ -22,6 +22,8 @@
 
 #include "base/command_ids.h"
 #include "base/ui_port.h"
+#include "base/module_set.h"
+#include "dialog_parts/dialog_registry_wx.h"
 #include "dialog_parts/list_accessibility_wx.h"
 #include "dialog_parts/text_prompt_dialog.h"
 #include "dialog_parts/uniform_rows_wx.h"
@@ -30,6 +32,7 @@
 #include "podcasts/add_podcast_dialog.h"
 #include "podcasts/itunes_search.h"
 #include "podcasts/podcasts_controller.h"
+#include "podcasts/podcasts_module.h"
 
 namespace harkwell {
 namespace {
@@ -387,6 +390,10 @@ class PodcastsDialog final : public wxDialog {
   wxDataViewListCtrl* results_ = nullptr;
   int shownEpisode_ = -2;
 };
+
+const DialogRegistration kRegistration{dialog::kPodcasts, [](wxWindow* parent, ModuleSet& modules) {
+  if (auto* podcasts = modules.Find<PodcastsModule>()) ShowPodcastsDialog(parent, podcasts->Controller());
+}};
 
 }  // namespace
 

@@ -110,12 +110,14 @@ void PodcastsController::ImportOpml() {
 }
 
 void PodcastsController::FinishImport(const std::vector<OpmlOutline>& outlines) {
+  std::vector<std::pair<std::string, std::string>> feeds;
+  feeds.reserve(outlines.size());
+  for (const OpmlOutline& outline : outlines) {
+    feeds.emplace_back(outline.title.empty() ? Localize("Unknown Podcast") : outline.title, outline.url);
+  }
   long long imported = 0;
   long long skipped = 0;
-  for (const OpmlOutline& outline : outlines) {
-    const std::string title = outline.title.empty() ? Localize("Unknown Podcast") : outline.title;
-    ++(AddPodcastSubscription(title, outline.url, "") >= 1 ? imported : skipped);
-  }
+  for (const int id : AddPodcastSubscriptions(feeds)) ++(id >= 1 ? imported : skipped);
   ReloadSubscriptions(-1);
   Announce(skipped == 0 ? WithNumbers(Localize("Imported %d feeds"), {imported})
                         : WithNumbers(Localize("Imported %d feeds, %d skipped"), {imported, skipped}));

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <vector>
 
+#include "net/url.h"
 #include "podcasts/feed_encoding.h"
 #include "podcasts/xml_text.h"
 
@@ -88,14 +89,6 @@ std::string RemoveDotSegments(std::string_view path) {
 
 }  // namespace
 
-bool IsHttpUrl(std::string_view url) {
-  std::size_t hostStart = 0;
-  if (StartsWithIgnoringCase(url, "http://")) hostStart = 7;
-  if (StartsWithIgnoringCase(url, "https://")) hostStart = 8;
-  return hostStart > 0 && url.size() > hostStart && url[hostStart] != '/' &&
-         url.find_first_of(" \t\r\n", 0) == std::string_view::npos;
-}
-
 std::string ResolveUrl(std::string_view base, std::string_view reference) {
   reference = TrimBlanks(reference);
   if (SchemeLength(reference) > 0) return std::string(reference);
@@ -159,7 +152,7 @@ std::string UrlFileStem(std::string_view url) {
 }
 
 std::string UrlHost(std::string_view url) {
-  if (!IsHttpUrl(url)) return {};
+  if (!net::IsHttpUrl(url)) return {};
   const UrlParts parts = Split(url);
   std::string_view host = parts.authority.substr(2);
   const std::size_t at = host.rfind('@');

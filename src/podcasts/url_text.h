@@ -8,8 +8,7 @@
 
 namespace harkwell {
 
-// "http://" or "https://", in any letter case, followed by a host.
-bool IsHttpUrl(std::string_view url);
+// Whether a link may be played or fetched is net::IsHttpUrl (net/url.h).
 
 // `reference` resolved against `base` the way a browser resolves a link
 // (absolute references stay as they are). Empty when either is unusable.

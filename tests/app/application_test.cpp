@@ -17,6 +17,7 @@
 #include "db/library_database.h"
 #include "i18n/catalogue.h"
 #include "i18n/ui_language.h"
+#include "player/media_stack.h"
 #include "speech/speech_output.h"
 #include "support_fakes/fake_ui_port.h"
 
@@ -62,7 +63,8 @@ class ApplicationTest : public ::testing::Test {
     auto store = std::make_unique<SettingsStore>(folder_ / "Harkwell.ini", std::make_unique<PlainSecrets>(), context);
     store->Load();
     StartupState startup{folder_, std::move(store), {}};
-    application_ = std::make_unique<Application>(port_, std::move(startup), std::make_unique<RecordingOutput>(said_));
+    application_ = std::make_unique<Application>(port_, std::move(startup), std::make_unique<RecordingOutput>(said_),
+                                                 std::make_unique<LinkedMediaStack>(&CreateMediaStack));
     ASSERT_TRUE(application_->OnCreate());
   }
 

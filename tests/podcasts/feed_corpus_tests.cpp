@@ -26,6 +26,7 @@
 #include <iterator>
 #include <map>
 
+#include "net/url.h"
 #include "podcasts/feed_encoding.h"
 #include "podcasts/feed_reader.h"
 #include "podcasts/url_text.h"
@@ -77,7 +78,7 @@ std::string Choose(const std::vector<Candidate>& candidates) {
 void AddIfPlayable(Expectation& expectation, const std::string& title, const std::vector<Candidate>& candidates) {
   const std::string url(TrimBlanks(Choose(candidates)));
   const std::string shownTitle = CollapseBlanks(title);
-  if (!shownTitle.empty() && IsHttpUrl(url)) expectation.episodes.push_back({shownTitle, url});
+  if (!shownTitle.empty() && net::IsHttpUrl(url)) expectation.episodes.push_back({shownTitle, url});
 }
 
 std::string StringOr(const nlohmann::json& object, const char* key) {
@@ -145,7 +146,7 @@ TEST(FeedCorpus, EveryFeedReadsCleanly) {
     EXPECT_TRUE(IsValidUtf8(feed.channelTitle)) << entry.path();
     for (const Episode& episode : feed.episodes) {
       EXPECT_FALSE(episode.title.empty()) << entry.path();
-      EXPECT_TRUE(IsHttpUrl(episode.audioUrl)) << entry.path() << ": " << episode.audioUrl;
+      EXPECT_TRUE(net::IsHttpUrl(episode.audioUrl)) << entry.path() << ": " << episode.audioUrl;
       EXPECT_TRUE(IsValidUtf8(episode.title) && IsValidUtf8(episode.description)) << entry.path();
     }
     if (entry.file_size() > largestSize) {

@@ -179,9 +179,6 @@ TEST(UrlText, SubscribeLinksAndHosts) {
   EXPECT_EQ(SubscribeLinkToHttp("ftp://example.com/rss"), "ftp://example.com/rss");
   EXPECT_EQ(UrlHost("https://User:pw@Example.COM:8443/x"), "example.com:8443");
   EXPECT_EQ(UrlFileStem("http://h/dir/My%20Show.mp3?x=1"), "My Show");
-  EXPECT_FALSE(IsHttpUrl("http://"));
-  EXPECT_FALSE(IsHttpUrl("http:///path"));
-  EXPECT_FALSE(IsHttpUrl("http://host/a b"));
 }
 
 }  // namespace

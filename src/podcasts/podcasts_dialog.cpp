@@ -350,6 +350,12 @@ class PodcastsDialog final : public wxDialog {
     const bool enter = modifiers == wxMOD_NONE && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER);
     if (modifiers == wxMOD_NONE && key == WXK_ESCAPE) return Finish();
     if (modifiers == wxMOD_NONE && key == WXK_F5) return controller_.Refresh(SelectedRow(subscriptions_));
+    // The tabs change from anywhere in the dialog, lists included (whose
+    // tree views would take Ctrl+Page Down for themselves).
+    const bool nextTab = (modifiers == wxMOD_CONTROL && (key == WXK_TAB || key == WXK_PAGEDOWN));
+    const bool previousTab = (modifiers == (wxMOD_CONTROL | wxMOD_SHIFT) && key == WXK_TAB) ||
+                             (modifiers == wxMOD_CONTROL && key == WXK_PAGEUP);
+    if (nextTab || previousTab) return ShowOtherTab();
     if (HasFocus(subscriptions_)) {
       if (enter) return LoadSelectedSubscription();
       if (modifiers == wxMOD_NONE && (key == WXK_DELETE || key == WXK_NUMPAD_DELETE)) {
@@ -369,6 +375,18 @@ class PodcastsDialog final : public wxDialog {
       return;
     }
     event.Skip();
+  }
+
+  // Two tabs: either key shows the other one, with the focus on its first
+  // control (the subscription list, the search field).
+  void ShowOtherTab() {
+    const bool toSearch = notebook_->GetSelection() == 0;
+    notebook_->ChangeSelection(toSearch ? 1 : 0);
+    if (toSearch) {
+      searchField_->SetFocus();
+    } else {
+      subscriptions_->SetFocus();
+    }
   }
 
   void Finish() {

@@ -89,6 +89,23 @@ def showing(node):
     return node is not None and node.getState().contains(pyatspi.STATE_SHOWING)
 
 
+def labelled(dialog, role, label):
+    """The control of `role` whose label (the labelled-by relation) reads `label`."""
+    def matches(node):
+        if node.getRole() != role:
+            return False
+        for relation in node.getRelationSet():
+            if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY and any(
+                    label in (relation.getTarget(i).name or "") for i in range(relation.getNTargets())):
+                return True
+        return False
+    return pyatspi.findDescendant(dialog, matches)
+
+
+def focused(node):
+    return node is not None and node.getState().contains(pyatspi.STATE_FOCUSED)
+
+
 def podcasts():
     os.makedirs(MEDIA)
     episode = os.path.join(MEDIA, "first.mp3")
@@ -119,13 +136,12 @@ def podcasts():
     subscriptions = wait_for("the named subscription list", lambda: named_list(dialog, "Subscriptions"))
     if rows_of(subscriptions):
         fail("a fresh program lists subscriptions: %r" % rows_of(subscriptions))
+    wait_for("the focus on the subscription list", lambda: focused(subscriptions))
 
     # The Search tab: search, one row per result with a feed, subscribe.
     subprocess.run(["xdotool", "key", "ctrl+Next"], check=True)
-    field = wait_for("the search field", lambda: next(
-        (n for n in [pyatspi.findDescendant(dialog, lambda n: n.getRole() == pyatspi.ROLE_TEXT
-                                            and "Search iTunes" in (n.name or ""))] if showing(n)), None))
-    field.queryComponent().grabFocus()
+    field = wait_for("the labelled search field", lambda: labelled(dialog, pyatspi.ROLE_TEXT, "Search iTunes"))
+    wait_for("the Search tab showing with the focus in its field", lambda: showing(field) and focused(field))
     subprocess.run(["xdotool", "type", "--delay", "40", "loopback"], check=True)
     subprocess.run(["xdotool", "key", "Return"], check=True)
     said("!Searching")
@@ -138,19 +154,15 @@ def podcasts():
     # Back on the Subscriptions tab: the show, its episodes, its notes.
     subprocess.run(["xdotool", "key", "ctrl+Prior"], check=True)
     wait_for("the subscription row", lambda: rows_of(subscriptions) == ["Loopback Show"])
-    subprocess.run(["xdotool", "key", "alt+s"], check=True)
-    time.sleep(0.3)
+    wait_for("the focus on the subscription list", lambda: focused(subscriptions))
     subprocess.run(["xdotool", "key", "Return"], check=True)
     said("!Loading episodes")
     said("!2 episodes")
     episodes = wait_for("the named episode list", lambda: named_list(dialog, "Episodes"))
     wait_for("one row per episode", lambda: rows_of(episodes) == [
         "First & finest (01 Jan 2024) - First episode notes. Second paragraph.", "Second - Plain notes."])
-    wait_for("the focus on the episode list",
-             lambda: episodes.getState().contains(pyatspi.STATE_FOCUSED) or any(
-                 child.getState().contains(pyatspi.STATE_FOCUSED) for child in episodes if child is not None))
-    description = wait_for("the description box", lambda: pyatspi.findDescendant(
-        dialog, lambda n: n.getRole() == pyatspi.ROLE_TEXT and "Description" in (n.name or "")))
+    wait_for("the focus on the episode list", lambda: focused(episodes))
+    description = wait_for("the labelled description box", lambda: labelled(dialog, pyatspi.ROLE_TEXT, "Description"))
     wait_for("the first episode's notes in the description box", lambda: description.queryText().getText(0, -1)
              == "First episode notes.\n\nSecond paragraph.")
 

@@ -75,12 +75,16 @@ struct Figures {
 
 Figures MeasureOnce(const std::string& body) {
   Figures figures;
+  // The body as a fetch hands it over: a string of its own.
+  std::string received = body;
   const std::size_t before = liveBytes;
   peakBytes = before;
   auto start = std::chrono::steady_clock::now();
-  const harkwell::Feed feed = harkwell::ReadFeed(harkwell::DecodeDocumentBytes(body), "https://example.com/feed");
+  const harkwell::Feed feed =
+      harkwell::ReadFeed(harkwell::DecodeDocumentBytes(std::move(received)), "https://example.com/feed");
   figures.readMs = MsSince(start);
-  figures.memoryRatio = static_cast<double>(peakBytes - before) / static_cast<double>(body.size());
+  // The body itself counts: it is what the fetch holds while the feed is read.
+  figures.memoryRatio = static_cast<double>(peakBytes - before + body.size()) / static_cast<double>(body.size());
   figures.episodes = feed.episodes.size();
   start = std::chrono::steady_clock::now();
   std::size_t tags = 0;

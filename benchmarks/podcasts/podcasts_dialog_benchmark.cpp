@@ -100,12 +100,14 @@ class BenchmarkApp : public wxApp {
     return elapsedMs_;
   }
 
-  void OpenReference(bool filled) {
+  void OpenReference(bool allNames) {
     wxDialog dialog(frame_, wxID_ANY, "Reference", wxDefaultPosition, wxSize(600, 400));
     auto* list = new wxListBox(&dialog, wxID_ANY);
     wxArrayString names;
-    if (filled) for (const auto& row : ListPodcastSubscriptions()) names.Add(wxString::FromUTF8(row.name));
-    else names.Add("one");
+    for (const auto& row : ListPodcastSubscriptions()) {
+      names.Add(wxString::FromUTF8(row.name));
+      if (!allNames) break;
+    }
     list->Set(names);
     list->SetSelection(0);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -117,16 +119,15 @@ class BenchmarkApp : public wxApp {
   void Run() {
     std::vector<double> dialogMs;
     std::vector<double> referenceMs;
-    std::vector<double> emptyMs;
+    std::vector<double> oneNameMs;
     for (int run = 0; run < kRuns; ++run) {
       dialogMs.push_back(Time([this] { ShowPodcastsDialog(frame_, *controller_); }));
       referenceMs.push_back(Time([this] { OpenReference(true); }));
-      emptyMs.push_back(Time([this] { OpenReference(false); }));
+      oneNameMs.push_back(Time([this] { OpenReference(false); }));
     }
-    std::printf("empty %.1f\n", Median(emptyMs));
     std::printf("Podcasts dialog over %d subscriptions: median %.1f ms to shown and idle (budget 100 ms); "
-                "a bare dialog with one list box of the same names: median %.1f ms\n",
-                kSubscriptions, Median(dialogMs), Median(referenceMs));
+                "same run: a bare dialog with a wxListBox of the same names %.1f ms, with one name %.1f ms\n",
+                kSubscriptions, Median(dialogMs), Median(referenceMs), Median(oneNameMs));
     std::fflush(stdout);
     frame_->Close();
   }

@@ -163,6 +163,14 @@ std::string DeclaredEncoding(std::string_view bytes) {
   return encoding ? Lower(TrimBlanks(*encoding)) : std::string();
 }
 
+std::string DecodeDocumentBytes(std::string&& bytes, std::string_view httpCharset) {
+  const std::string_view view(bytes);
+  if (DetectWide(view).wide == Wide::None && !StartsWith(view, "\xEF\xBB\xBF") && IsValidUtf8(view)) {
+    return WithoutNul(std::move(bytes));
+  }
+  return DecodeDocumentBytes(view, httpCharset);
+}
+
 std::string DecodeDocumentBytes(std::string_view bytes, std::string_view httpCharset) {
   const WideStart wide = DetectWide(bytes);
   if (wide.wide != Wide::None) return WideToUtf8(bytes.substr(wide.bomLength), wide.wide);

@@ -15,6 +15,9 @@ namespace harkwell {
 // `httpCharset`: the charset parameter of the server's Content-Type, if any;
 // the document's own declaration comes first. NUL characters are dropped.
 std::string DecodeDocumentBytes(std::string_view bytes, std::string_view httpCharset = {});
+// The same for a body the caller hands over: well-formed UTF-8 (the usual
+// case) is returned as it is, without a copy.
+std::string DecodeDocumentBytes(std::string&& bytes, std::string_view httpCharset = {});
 
 // The encoding named by an XML declaration at the start of `bytes`
 // (`<?xml version="1.0" encoding="..."?>`), lower-cased; empty when none.

@@ -38,7 +38,7 @@ FeedFetchResult FetchFeed(const WebFetch& fetch, std::string_view url, const Fee
   request.maxBodyBytes = options.maxBodyBytes;
   request.totalTimeoutSeconds = options.totalTimeoutSeconds;
   request.cancel = options.cancel;
-  const WebResponse response = fetch(request);
+  WebResponse response = fetch(request);
   FetchReport& report = result.report;
   report.httpStatus = response.status;
   report.networkError = response.errorCode;
@@ -48,7 +48,7 @@ FeedFetchResult FetchFeed(const WebFetch& fetch, std::string_view url, const Fee
   if (response.errorCode != 0 || response.cancelled || response.body.empty()) return result;
 
   const std::string baseUrl = response.finalUrl.empty() ? std::string(url) : response.finalUrl;
-  result.feed = ReadFeed(DecodeDocumentBytes(response.body, CharsetOf(response.contentType)), baseUrl);
+  result.feed = ReadFeed(DecodeDocumentBytes(std::move(response.body), CharsetOf(response.contentType)), baseUrl);
   report.itemTags = result.feed.itemTags;
   report.episodes = static_cast<int>(result.feed.episodes.size());
   result.ok = !result.feed.episodes.empty();

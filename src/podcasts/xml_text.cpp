@@ -60,8 +60,29 @@ const std::vector<NamedEntity>& SortedNames() {
   return names;
 }
 
+// The names nearly every reference uses, without a search.
+std::optional<char32_t> CommonCodePoint(std::string_view name) {
+  switch (name.size()) {
+    case 2:
+      if (name[1] != 't') return std::nullopt;
+      if (name[0] == 'l') return U'<';
+      if (name[0] == 'g') return U'>';
+      return std::nullopt;
+    case 3:
+      if (name[0] == 'a' && name[1] == 'm' && name[2] == 'p') return U'&';
+      return std::nullopt;
+    case 4:
+      if (name[0] == 'q' && name[1] == 'u' && name[2] == 'o' && name[3] == 't') return U'"';
+      if (name[0] == 'a' && name[1] == 'p' && name[2] == 'o' && name[3] == 's') return U'\'';
+      if (name[0] == 'n' && name[1] == 'b' && name[2] == 's' && name[3] == 'p') return U' ';
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
 std::optional<char32_t> NamedCodePoint(std::string_view name) {
-  if (name == "nbsp") return U' ';
+  if (const std::optional<char32_t> common = CommonCodePoint(name)) return common;
   const std::vector<NamedEntity>& names = SortedNames();
   const auto found = std::lower_bound(names.begin(), names.end(), name,
                                       [](const NamedEntity& entity, std::string_view key) { return entity.name < key; });
@@ -159,7 +180,10 @@ std::string DecodeEntities(std::string_view text) {
     }
     out.append(text.substr(at, ampersand - at));
     std::size_t next = ampersand + 1;
-    while (text.substr(next, 4) == "amp;") next += 4;
+    while (next + 4 <= text.size() && text[next] == 'a' && text[next + 1] == 'm' && text[next + 2] == 'p' &&
+           text[next + 3] == ';') {
+      next += 4;
+    }
     if (const auto reference = ReadReference(text, next)) {
       AppendUtf8(out, reference->first);
       at = reference->second;
@@ -275,9 +299,11 @@ std::optional<ElementSpan> FindElement(std::string_view text, std::string_view n
 std::string ElementText(std::string_view text, std::string_view name) {
   const std::optional<ElementSpan> element = FindElement(text, name);
   if (!element) return {};
-  const std::string decoded =
+  std::string decoded =
       DecodeElementContent(text.substr(element->contentStart, element->contentEnd - element->contentStart));
-  return std::string(TrimBlanks(decoded));
+  const std::string_view trimmed = TrimBlanks(decoded);
+  if (trimmed.size() == decoded.size()) return decoded;
+  return std::string(trimmed);
 }
 
 std::optional<std::string> AttributeValue(std::string_view tag, std::string_view name, bool ignoreCase) {

@@ -351,7 +351,8 @@ std::string CollapseBlanks(std::string_view text) {
   out.reserve(text.size());
   bool pendingSpace = false;
   for (const char c : text) {
-    if (IsBlank(c)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == ' ') {
       pendingSpace = !out.empty();
       continue;
     }

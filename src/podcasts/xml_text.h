@@ -55,7 +55,8 @@ std::optional<std::string> AttributeValue(std::string_view tag, std::string_view
 
 // Leading and trailing blanks (space, tab, CR, LF) removed.
 std::string_view TrimBlanks(std::string_view text);
-// Blank runs, line breaks included, as single spaces; trimmed.
+// Runs of blanks and control characters (line breaks included) as single
+// spaces; trimmed. For titles and other one-line texts.
 std::string CollapseBlanks(std::string_view text);
 
 // Appends code point `codePoint` (a valid scalar value) to `out` as UTF-8.

@@ -221,6 +221,8 @@ TEST(FeedReader, ReadsBrokenDocuments) {
       {"broken nesting", "<item><title>A<b></title></b><enclosure url='http://h/a'></item>", {"A<b>"}, 1},
       {"title across lines", "<item><title>\n  Part\n  two\n</title><enclosure url='http://h/a'/></item>",
        {"Part two"}, 1},
+      {"control characters in a title", "<item><title>A&#1;B\x02" "C\x7F</title><enclosure url='http://h/a'/></item>",
+       {"A B C"}, 1},
       {"an HTML page", "<html><head><title>404</title></head><body>Not found</body></html>", {}, 0},
       {"empty", "", {}, 0},
       {"only angle brackets", "<<<<>>>><item<item>", {}, 1},

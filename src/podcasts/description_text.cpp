@@ -125,8 +125,12 @@ std::string DescriptionSnippet(std::string_view html) {
 
 std::string ShortPublicationDate(std::string_view date) {
   const std::size_t comma = date.find(',');
-  if (comma == std::string_view::npos || date.size() - comma <= 12) return {};
-  return std::string(TrimBlanks(date.substr(comma + 2, 11)));
+  if (comma == std::string_view::npos) return {};
+  // Counted in characters: a date is outside text and may hold any.
+  const std::string_view afterComma = date.substr(comma + 1);
+  if (Utf8CharacterCount(afterComma).value_or(0) < 12) return {};
+  const std::string_view skipped = afterComma.substr(FirstCharacters(afterComma, 1).size());
+  return std::string(TrimBlanks(FirstCharacters(skipped, 11)));
 }
 
 std::string EpisodeLine(const Episode& episode) {

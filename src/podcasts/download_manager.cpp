@@ -115,13 +115,14 @@ int DownloadManager::Enqueue(std::vector<DownloadEntry> entries) {
 void DownloadManager::StartQueued() {
   std::lock_guard lock(mutex_);
   while (!shutDown_ && active_.size() < kMaximumActive && !queue_.empty()) {
-    auto [jobId, entry] = std::move(queue_.front());
+    const int jobId = queue_.front().first;
+    const DownloadEntry entry = std::move(queue_.front().second);
     queue_.pop_front();
     auto job = std::make_unique<Job>();
     job->entry = entry;
     job->state = std::make_shared<JobState>();
     try {
-      job->worker = std::thread([fetch = host_.fetch, entry, state = job->state, sink = sink_, jobId = jobId] {
+      job->worker = std::thread([fetch = host_.fetch, entry, state = job->state, sink = sink_, jobId] {
         const bool success = DownloadOne(fetch, entry, state->cancel);
         {
           std::lock_guard stateLock(state->mutex);
@@ -178,10 +179,11 @@ void DownloadManager::Shutdown() {
   }
   sink_->Close();
   for (auto& [id, job] : running) job->state->cancel = true;
-  for (auto& [id, job] : running) {
+  for (auto& entry : running) {
+    Job* job = entry.second.get();
     std::unique_lock stateLock(job->state->mutex);
     const bool ended = job->state->ended.wait_for(stateLock, std::chrono::milliseconds(kShutdownWaitMs),
-                                                  [&] { return job->state->done; });
+                                                  [job] { return job->state->done; });
     stateLock.unlock();
     if (!job->worker.joinable()) continue;
     if (ended) {

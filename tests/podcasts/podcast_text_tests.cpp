@@ -68,6 +68,8 @@ TEST(DescriptionText, EpisodeLines) {
       {{"Title", "", "u", "Mon, 01 Jan 2024", ""}, "Title (01 Jan 2024)"},
       {{"Title", "", "u", "Mon, 1 Jan 24", ""}, "Title"},                 // too short after the comma
       {{"Title", "Just text", "u", "", ""}, "Title - Just text"},
+      // Counted in characters, never cutting one: "févr." is a French month.
+      {{"Title", "", "u", "Jeu, 01 f\xC3\xA9vr. 2024 10:00", ""}, "Title (01 f\xC3\xA9vr. 20)"},
   };
   for (const auto& c : cases) EXPECT_EQ(EpisodeLine(c.episode), c.expected) << c.episode.publicationDate;
 }

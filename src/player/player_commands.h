@@ -53,6 +53,8 @@ class PlayerCommands {
 
   // Replaces the queue and plays from `start`.
   void ReplaceQueue(std::vector<std::string> entries, int start);
+  // The same, then `finished` once with whether the entry opened.
+  void ReplaceQueue(std::vector<std::string> entries, int start, std::function<void(bool opened)> finished);
   // Chapters from outside the file (a podcast's chapters file) for
   // `location`: used in place of the file's own whenever it opens, at once
   // when it is open now. UI thread.

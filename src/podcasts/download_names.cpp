@@ -72,7 +72,7 @@ std::string FitFileName(std::string_view base, std::string_view suffix, std::str
 fs::path DownloadsFolder(const Settings& settings, const EnvironmentLookup& environment) {
   const std::string_view configured = TrimBlanks(settings.downloadsPath);
   if (!configured.empty()) return fs::path(configured);
-  return XdgUserFolder("DOWNLOAD", "Downloads", environment);
+  return UserFolder("DOWNLOAD", "Downloads", environment);
 }
 
 fs::path EpisodeFolder(const fs::path& downloads, bool organizeByFeed, std::string_view subscriptionName) {

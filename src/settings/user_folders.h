@@ -1,5 +1,5 @@
-// The user's own folders as the desktop names them (xdg-user-dirs): where
-// downloads and music go unless a setting says otherwise.
+// The user's XDG folders (Downloads, Music...) as xdg-user-dirs keeps them
+// in $XDG_CONFIG_HOME/user-dirs.dirs, read without running a shell.
 #pragma once
 
 #include <filesystem>
@@ -9,12 +9,12 @@
 
 namespace harkwell {
 
-// XDG_<NAME>_DIR from $XDG_CONFIG_HOME/user-dirs.dirs (default
-// ~/.config/user-dirs.dirs), "$HOME" expanded, when it is an absolute path
-// other than the home folder itself (which xdg-user-dirs uses for "disabled");
-// else ~/`fallbackName`. Empty when there is no home folder.
-// Example: XdgUserFolder("DOWNLOAD", "Downloads").
-std::filesystem::path XdgUserFolder(std::string_view name, std::string_view fallbackName,
-                                    const EnvironmentLookup& environment = ProcessEnvironment());
+// XDG_<name>_DIR ("DOWNLOAD", "MUSIC") from $XDG_CONFIG_HOME/user-dirs.dirs
+// (default ~/.config/user-dirs.dirs): a double-quoted path, absolute or
+// starting with $HOME. A missing entry, another form, or the home folder
+// itself (xdg-user-dirs' way of switching a folder off) gives
+// ~/<fallbackName>. Empty when there is no home folder.
+std::filesystem::path UserFolder(std::string_view name, std::string_view fallbackName,
+                                 const EnvironmentLookup& environment);
 
 }  // namespace harkwell

@@ -52,6 +52,10 @@ void LatePlayerControl::StartRecording() {
   if (PlayerControl* player = Joined()) player->StartRecording();
 }
 
+void LatePlayerControl::SetChaptersFor(std::string location, std::vector<ChapterMark> chapters) {
+  if (PlayerControl* player = Joined()) player->SetChaptersFor(std::move(location), std::move(chapters));
+}
+
 Application::Application(UiPort& port, StartupState startup, std::unique_ptr<SpeechOutput> speechOutput,
                          std::unique_ptr<MediaStackSource> media)
     : port_(port),

@@ -60,6 +60,7 @@ class LatePlayerControl final : public PlayerControl {
     if (player_) player_->StopRecording();
   }
   bool IsRecording() override { return player_ && player_->IsRecording(); }
+  void SetChaptersFor(std::string location, std::vector<ChapterMark> chapters) override;
 
  private:
   PlayerControl* Joined();

@@ -7,6 +7,8 @@
 #include "db/database_module.h"
 #include "history/song_history_module.h"
 #include "playlist_manager/playlist_manager_module.h"
+#include "podcasts/net_web_fetch.h"
+#include "podcasts/podcasts_module.h"
 #include "radio/radio_module.h"
 #include "scheduler/scheduler_module.h"
 #include "speech/speech_module.h"
@@ -28,6 +30,7 @@ void CreateProgramModules(ProgramServices& services, std::unique_ptr<SpeechOutpu
   modules.Add(std::make_unique<SchedulerModule>(services));
   modules.Add(std::make_unique<YouTubeModule>(services));
   modules.Add(std::make_unique<VideoModule>(services));
+  modules.Add(std::make_unique<PodcastsModule>(services, NetWebFetch()));
 }
 
 }  // namespace harkwell

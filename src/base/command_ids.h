@@ -104,7 +104,10 @@ inline constexpr int kRadio = 850;
 inline constexpr int kStation = 860;  // Add Radio Station / Edit Station
 inline constexpr int kScheduler = 870;
 inline constexpr int kScheduledEvent = 880;  // Add/Edit Scheduled Event
+inline constexpr int kTextViewer = 910;
 inline constexpr int kPlaylistManager = 930;
+inline constexpr int kPodcasts = 950;
+inline constexpr int kAddPodcast = 970;
 inline constexpr int kSongHistory = 991;
 }  // namespace dialog
 

@@ -23,6 +23,12 @@ struct NowPlayingInfo {
   bool live = false;
 };
 
+// A chapter that comes from outside the media file (a podcast's chapters file).
+struct ChapterMark {
+  double startSeconds = 0.0;
+  std::string title;  // UTF-8, may be empty
+};
+
 class PlayerControl {
  public:
   virtual ~PlayerControl() = default;
@@ -56,6 +62,10 @@ class PlayerControl {
   // Stops and announces a recording; nothing when none runs.
   virtual void StopRecording() = 0;
   virtual bool IsRecording() = 0;
+  // Chapters for `location`, used in place of the file's own whenever that
+  // location plays: at once when it is the entry open now, else from its
+  // next open. Chapters given for another location are forgotten.
+  virtual void SetChaptersFor(std::string location, std::vector<ChapterMark> chapters) = 0;
 };
 
 }  // namespace harkwell

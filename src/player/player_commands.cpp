@@ -46,7 +46,7 @@ PlayerCommands::PlayerCommands(UiPort& port, Settings& settings, PlayQueue& queu
       [this](double seconds) { transport_->SeekTo(seconds); },
       {}});
   MediaSessionHooks sessionHooks = hooks_.session;
-  sessionHooks.loadChapters = [this](const audio::MediaStream* stream) { chapters_->LoadChapters(stream); };
+  sessionHooks.loadChapters = [this](const audio::MediaStream* stream) { LoadChaptersOfOpenedEntry(stream); };
   sessionHooks.downloadComplete = [this](const audio::MediaStream* stream) { chapters_->LoadChaptersIfEmpty(stream); };
   sessionHooks.refreshDisplay = [this] {
     display_->RefreshTitle();
@@ -96,6 +96,23 @@ void PlayerCommands::HandleTransportCommand(int command, std::intptr_t lParam) {
       return;
     }
     default: return;
+  }
+}
+
+void PlayerCommands::SetChaptersFor(std::string location, std::vector<audio::Chapter> chapters) {
+  suppliedChaptersLocation_ = std::move(location);
+  suppliedChapters_ = std::move(chapters);
+  // Still opening: the open's own chapter load takes them.
+  if (session_->HasOutput() && !session_->Loading() && CurrentEntry() == suppliedChaptersLocation_) {
+    chapters_->ReplaceChapters(suppliedChapters_);
+  }
+}
+
+void PlayerCommands::LoadChaptersOfOpenedEntry(const audio::MediaStream* stream) {
+  if (!suppliedChapters_.empty() && CurrentEntry() == suppliedChaptersLocation_) {
+    chapters_->ReplaceChapters(suppliedChapters_);
+  } else {
+    chapters_->LoadChapters(stream);
   }
 }
 

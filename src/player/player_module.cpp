@@ -191,6 +191,13 @@ PlaybackStatus PlayerModule::Status() {
 
 bool PlayerModule::HasChapters() { return commands_->Chapters().HasChapters(); }
 
+void PlayerModule::SetChaptersFor(std::string location, std::vector<ChapterMark> chapters) {
+  std::vector<audio::Chapter> list;
+  list.reserve(chapters.size());
+  for (ChapterMark& chapter : chapters) list.push_back({chapter.startSeconds, std::move(chapter.title)});
+  commands_->SetChaptersFor(std::move(location), std::move(list));
+}
+
 NowPlayingInfo PlayerModule::NowPlaying() {
   NowPlayingInfo info;
   const PlayQueue& queue = services_.queue;

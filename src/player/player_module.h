@@ -48,6 +48,7 @@ class PlayerModule final : public Module, public PlayerControl {
   void StopRecording() override;
   // A file is being written, or will be once the entry opening has opened.
   bool IsRecording() override;
+  void SetChaptersFor(std::string location, std::vector<ChapterMark> chapters) override;
 
   PlayerCommands& Operations() { return *commands_; }
 

@@ -9,6 +9,7 @@
 #include "playlist_manager/playlist_manager_module.h"
 #include "speech/speech_module.h"
 #include "speech/speech_output.h"
+#include "update/update_module.h"
 
 namespace harkwell {
 
@@ -20,6 +21,7 @@ void CreateProgramModules(ProgramServices& services, std::unique_ptr<SpeechOutpu
   modules.Add(std::make_unique<BookmarksModule>(services));
   modules.Add(std::make_unique<PlaylistManagerModule>(services));
   modules.Add(std::make_unique<SongHistoryModule>(services));
+  modules.Add(std::make_unique<UpdateModule>(services, UpdateSetup::ForProgram(services.executableDirectory)));
 }
 
 }  // namespace harkwell

@@ -20,7 +20,6 @@ inline constexpr UnwiredRange kUnwiredCommands[] = {
     {106, 106, "tray icon"},
     {107, 107, "radio dialog"},
     {108, 108, "scheduler"},
-    {112, 112, "updates"},
     {113, 113, "radio favourites"},
     {118, 119, "youtube cache and diagnostics"},
     {120, 120, "options: layout audit"},
@@ -35,7 +34,6 @@ inline constexpr UnwiredRange kUnwiredMessages[] = {
     {1029, 1029, "youtube playback"},
     {1034, 1034, "tray icon"},
     {1125, 1125, "podcast downloads"},
-    {1224, 1225, "updates"},
 };
 
 inline constexpr UnwiredRange kUnwiredTimers[] = {

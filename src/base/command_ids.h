@@ -101,6 +101,7 @@ namespace dialog {
 inline constexpr int kBookmarks = 810;
 inline constexpr int kPlaylistManager = 930;
 inline constexpr int kSongHistory = 991;
+inline constexpr int kUpdateProgress = 995;
 }  // namespace dialog
 
 namespace timer {

@@ -33,7 +33,8 @@ struct YtdlpUpdateResult {
 inline constexpr std::size_t kYtdlpVersionCharacters = 63;
 
 // The release file for this machine: the standalone "yt-dlp_linux" (x86_64)
-// or "yt-dlp_linux_aarch64", else the "yt-dlp" zipapp, which needs python3.
+// or "yt-dlp_linux_aarch64", which carry their own Python; else the "yt-dlp"
+// zipapp, which needs the machine's python3 (3.10 or newer).
 std::string YtdlpReleaseFile(std::string_view machine);
 
 YtdlpUpdateResult UpdateOwnYtdlp(const YtdlpUpdateRequest& request);

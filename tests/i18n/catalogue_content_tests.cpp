@@ -47,14 +47,14 @@ std::string_view TrailingSpace(std::string_view text) {
 TEST_F(CatalogueTest, BothTablesHoldExactlyTheSameKeysWithTheirRowTexts) {
   const auto rows = AllCatalogueRows();
   EXPECT_EQ(IdentifierRows().size(), 13u);
-  EXPECT_EQ(MessageRows().size(), 231u);
-  EXPECT_EQ(SettingsRows().size(), 189u);
-  EXPECT_EQ(MenuAndDialogRows().size(), 145u);
+  EXPECT_EQ(MessageRows().size(), 235u);
+  EXPECT_EQ(SettingsRows().size(), 192u);
+  EXPECT_EQ(MenuAndDialogRows().size(), 153u);
   std::set<std::string_view> distinctKeys;
   for (const CatalogueRow& row : rows) distinctKeys.insert(row.key);
-  EXPECT_EQ(distinctKeys.size(), 578u);
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), 578u);
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 578u);
+  EXPECT_EQ(distinctKeys.size(), 593u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), 593u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 593u);
   for (const CatalogueRow& row : rows) {
     const std::string* english = FindCatalogueText(UiLanguage::English, row.key);
     const std::string* french = FindCatalogueText(UiLanguage::French, row.key);

@@ -13,8 +13,9 @@
 #include "scheduler/scheduler_module.h"
 #include "speech/speech_module.h"
 #include "speech/speech_output.h"
-#include "youtube/youtube_module.h"
+#include "update/update_module.h"
 #include "video/video_module.h"
+#include "youtube/youtube_module.h"
 
 namespace harkwell {
 
@@ -31,6 +32,7 @@ void CreateProgramModules(ProgramServices& services, std::unique_ptr<SpeechOutpu
   modules.Add(std::make_unique<YouTubeModule>(services));
   modules.Add(std::make_unique<VideoModule>(services));
   modules.Add(std::make_unique<PodcastsModule>(services, NetWebFetch()));
+  modules.Add(std::make_unique<UpdateModule>(services, UpdateSetup::ForProgram(services.executableDirectory)));
 }
 
 }  // namespace harkwell

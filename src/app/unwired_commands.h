@@ -17,7 +17,6 @@ struct UnwiredRange {
 inline constexpr UnwiredRange kUnwiredCommands[] = {
     {103, 103, "options dialog"},
     {106, 106, "tray icon"},
-    {112, 112, "updates"},
     {120, 120, "options: layout audit"},
     {700, 700, "tray icon"},
     {702, 702, "tray icon"},
@@ -26,7 +25,6 @@ inline constexpr UnwiredRange kUnwiredCommands[] = {
 // Window messages and timers waiting for their owners, for the same reason.
 inline constexpr UnwiredRange kUnwiredMessages[] = {
     {1034, 1034, "tray icon"},
-    {1224, 1225, "updates"},
 };
 
 inline constexpr UnwiredRange kUnwiredTimers[] = {

@@ -109,6 +109,7 @@ inline constexpr int kPlaylistManager = 930;
 inline constexpr int kPodcasts = 950;
 inline constexpr int kAddPodcast = 970;
 inline constexpr int kSongHistory = 991;
+inline constexpr int kUpdateProgress = 995;
 }  // namespace dialog
 
 namespace timer {

@@ -8,22 +8,26 @@
 namespace harkwell::test {
 namespace {
 
+// Counts are taken from the built catalogue, so a new row elsewhere does not
+// break these tests; the content test pins the number of rows.
 TEST_F(CatalogueTest, LaterEntryReplacesTheEarlierText) {
+  const std::size_t built = CatalogueKeyCount(UiLanguage::English);
   ASSERT_TRUE(AddCatalogueEntry("fr", "Speech", "Parole"));
   SetUiLanguage("fr");
   EXPECT_EQ(Localize("Speech"), "Parole");
   ASSERT_TRUE(AddCatalogueEntry("fr", "Speech", "Voix"));
   EXPECT_EQ(Localize("Speech"), "Voix");
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 589u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), built);
 
   ASSERT_TRUE(AddCatalogueEntry("en", "A new key", "first"));
   ASSERT_TRUE(AddCatalogueEntry("en", "A new key", "second"));
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), 590u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), built + 1);
   EXPECT_EQ(*FindCatalogueText(UiLanguage::English, "A new key"), "second");
   EXPECT_EQ(FindCatalogueText(UiLanguage::French, "A new key"), nullptr);
 }
 
 TEST_F(CatalogueTest, BadArgumentsChangeNothing) {
+  const std::size_t built = CatalogueKeyCount(UiLanguage::English);
   struct Case {
     std::string_view code, key, text;
   };
@@ -42,19 +46,20 @@ TEST_F(CatalogueTest, BadArgumentsChangeNothing) {
     EXPECT_FALSE(AddCatalogueEntry(testCase.code, testCase.key, testCase.text))
         << testCase.code << " / " << testCase.key;
   }
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), 589u);
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 589u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), built);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), built);
   EXPECT_EQ(*FindCatalogueText(UiLanguage::English, "Playback"), "Playback");
   EXPECT_EQ(*FindCatalogueText(UiLanguage::French, "Playback"), "Lecture");
 }
 
 TEST_F(CatalogueTest, RebuildingRestoresTheCatalogue) {
+  const std::size_t built = CatalogueKeyCount(UiLanguage::French);
   AddCatalogueEntry("en", "Playback", "changed");
   AddCatalogueEntry("fr", "Extra", "En plus");
   BuildCatalogue();
   EXPECT_EQ(*FindCatalogueText(UiLanguage::English, "Playback"), "Playback");
   EXPECT_EQ(FindCatalogueText(UiLanguage::French, "Extra"), nullptr);
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 589u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), built);
 }
 
 }  // namespace

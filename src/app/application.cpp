@@ -165,6 +165,10 @@ bool Application::OnCreate() {
 }
 
 void Application::AfterShown() {
+  // Said once: the settings file on disk is kept, this run's changes are not saved.
+  if (const std::string unsaved = settingsStore_->UnsavedReason(); !unsaved.empty()) {
+    port_.ShowMessage(unsaved, "Harkwell", MessageIcon::Warning);
+  }
   if (!queue_.entries.empty()) return;
   player_->Restore(settingsStore_->LoadPlaybackState());
 }

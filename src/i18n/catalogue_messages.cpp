@@ -249,6 +249,9 @@ constexpr CatalogueRow kRows[] = {
     Row("Report saved to:", "Rapport enregistré dans :"),
     Row("Streaming, effects will activate shortly", "Diffusion en cours, les effets seront bientôt activés"),
     Row("Effects activated", "Effets activés"),
+    Row("Could not read the settings file:", "Impossible de lire le fichier de réglages :"),
+    Row("Harkwell uses the default settings and will not save any change over that file.",
+        "Harkwell utilise les réglages par défaut et n'enregistrera aucune modification dans ce fichier."),
 };
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
@@ -70,14 +69,17 @@ bool IsValidName(std::string_view name) {
 }  // namespace
 
 IniFile IniFile::Load(const std::filesystem::path& path) {
-  std::string text;
+  SettingsText read;
   try {
-    std::ifstream stream(path, std::ios::binary);
-    if (stream) text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    read = ReadSettingsText(path);
   } catch (...) {
-    text.clear();
+    read = SettingsText{SettingsReadResult::Unreadable, {}, false};
   }
-  return Parse(text, path);
+  IniFile file = Parse(read.result == SettingsReadResult::Read ? std::string_view(read.text) : std::string_view(), path);
+  file.loadResult_ = read.result;
+  // The converted text differs from the bytes on disk: the next save writes it.
+  if (read.convertedFromUtf16) file.dirty_ = true;
+  return file;
 }
 
 IniFile IniFile::Parse(std::string_view text, std::filesystem::path path) {
@@ -314,6 +316,7 @@ bool IniFile::Save() { return Save(path_); }
 
 bool IniFile::Save(const std::filesystem::path& path) {
   try {
+    if (path == path_ && KeepsFile()) return false;
     std::error_code error;
     if (!dirty_ && path == path_ && std::filesystem::exists(path, error)) return true;
     if (path.empty() || !WriteFileAtomically(path, Serialize())) return false;

@@ -1,6 +1,7 @@
 // The program's settings file, loaded once and saved at every save point.
 #include "settings/settings_store.h"
 
+#include "i18n/localize.h"
 #include "i18n/ui_language.h"
 
 namespace harkwell {
@@ -25,6 +26,12 @@ void SettingsStore::SavePlaybackState(const PlayQueue& queue, double positionSec
 
 RestoredPlayback SettingsStore::LoadPlaybackState() const {
   return harkwell::LoadPlaybackState(document_, values_).value_or(RestoredPlayback{});
+}
+
+std::string SettingsStore::UnsavedReason() const {
+  if (!document_.KeepsFile()) return {};
+  return Localize("Could not read the settings file:") + "\n" + file_.string() + "\n\n" +
+         Localize("Harkwell uses the default settings and will not save any change over that file.");
 }
 
 }  // namespace harkwell

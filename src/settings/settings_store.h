@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "playlist/play_queue.h"
 #include "settings/ini_file.h"
@@ -25,6 +26,10 @@ class SettingsStore {
   // Writes both tables; write failures are ignored, as at every save point.
   void Save();
   void SavePlaybackState(const PlayQueue& queue, double positionSeconds);
+  // Why nothing will be saved in this run, in the UI language (the file
+  // exists but could not be read or understood, and is left as it is);
+  // empty when settings are saved normally.
+  std::string UnsavedReason() const;
   // The saved queue; empty when there is nothing to restore.
   RestoredPlayback LoadPlaybackState() const;
 

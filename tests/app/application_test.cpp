@@ -61,6 +61,7 @@ class ApplicationTest : public ::testing::Test {
     SettingsLoadContext context{folder_, [](std::string_view) { return std::optional<std::string>(); }, "en"};
     auto store = std::make_unique<SettingsStore>(folder_ / "Harkwell.ini", std::make_unique<PlainSecrets>(), context);
     store->Load();
+    store_ = store.get();
     StartupState startup{folder_, std::move(store), {}};
     application_ = std::make_unique<Application>(port_, std::move(startup), std::make_unique<RecordingOutput>(said_));
     ASSERT_TRUE(application_->OnCreate());
@@ -83,6 +84,7 @@ class ApplicationTest : public ::testing::Test {
   testing::FakeUiPort port_;
   std::vector<std::string> said_;
   std::unique_ptr<Application> application_;
+  SettingsStore* store_ = nullptr;
   fs::path folder_;
 };
 
@@ -205,6 +207,27 @@ TEST_F(ApplicationTest, EffectTogglesAnnounceSaveAndJoinTheCycle) {
   EXPECT_NE(said_[1].find("Echo"), std::string::npos) << said_[1];
   application_->OnDestroy();
   EXPECT_NE(IniText().find("Echo=1"), std::string::npos);
+}
+
+// A settings file that cannot be read (here a folder in its place) is left
+// alone: the program says so once, runs on defaults and saves nothing.
+TEST_F(ApplicationTest, AnUnreadableSettingsFileIsReportedOnceAndNeverWrittenOver) {
+  fs::create_directory(folder_ / "Harkwell.ini");
+  Start();
+  application_->AfterShown();
+  ASSERT_EQ(port_.shown.size(), 1u);
+  EXPECT_EQ(port_.shown[0].icon, MessageIcon::Warning);
+  EXPECT_NE(port_.shown[0].text.find("Could not read the settings file:\n" + (folder_ / "Harkwell.ini").string()),
+            std::string::npos);
+  application_->HandleCommand(command::kShuffle, 0);
+  Pump();
+  EXPECT_EQ(said_, std::vector<std::string>{"!Shuffle on"});
+  application_->OnDestroy();
+  EXPECT_TRUE(fs::is_directory(folder_ / "Harkwell.ini"));
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".Harkwell.ini")) << entry.path();  // no temporary
+  }
+  EXPECT_EQ(port_.shown.size(), 1u);
 }
 
 TEST_F(ApplicationTest, UnwiredAndUnknownNumbersAreIgnored) {

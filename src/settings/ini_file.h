@@ -76,6 +76,8 @@ class IniFile {
   bool Save(const std::filesystem::path& path);
   std::string Serialize() const;
   bool HasChanges() const { return dirty_; }
+  // The text was handed to another writer (the settings store's own thread).
+  void MarkSaved() { dirty_ = false; }
 
  private:
   enum class LineKind { Other, Section, Key };
@@ -94,6 +96,10 @@ class IniFile {
 
   static Line ParseLine(std::string text);
   Line MakeKeyLine(std::string_view key, std::string_view value) const;
+  // Indexes of the section header lines; a file of a million lines is then
+  // searched by its sections, not line by line.
+  const std::vector<std::size_t>& SectionHeaders() const;
+  void LinesMoved() { headersCurrent_ = false; }
   std::optional<SectionRange> FindSection(std::string_view section) const;
   std::optional<std::size_t> FindKey(const SectionRange& range, std::string_view key) const;
   std::size_t InsertionPoint(const SectionRange& range) const;
@@ -105,6 +111,8 @@ class IniFile {
   bool hasBom_ = false;
   bool crlf_ = false;
   bool dirty_ = false;
+  mutable std::vector<std::size_t> sectionHeaders_;
+  mutable bool headersCurrent_ = false;
 };
 
 }  // namespace harkwell

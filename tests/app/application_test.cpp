@@ -74,7 +74,9 @@ class ApplicationTest : public ::testing::Test {
     for (const auto& posted : messages) application_->HandleMessage(posted.id, posted.wParam, posted.lParam);
   }
 
+  // The settings file as saved so far (saves are written on their own thread).
   std::string IniText() {
+    store_->Flush();
     std::ifstream file(folder_ / "Harkwell.ini");
     std::stringstream text;
     text << file.rdbuf();
@@ -223,6 +225,7 @@ TEST_F(ApplicationTest, AnUnreadableSettingsFileIsReportedOnceAndNeverWrittenOve
   Pump();
   EXPECT_EQ(said_, std::vector<std::string>{"!Shuffle on"});
   application_->OnDestroy();
+  store_->Flush();
   EXPECT_TRUE(fs::is_directory(folder_ / "Harkwell.ini"));
   for (const auto& entry : fs::directory_iterator(folder_)) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".Harkwell.ini")) << entry.path();  // no temporary

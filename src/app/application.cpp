@@ -144,6 +144,7 @@ bool Application::OnCreate() {
   if (!OpenDatabase(settingsStore_->DataFolder())) LogFormat("DB", "The database could not be opened");
   audio::SetTempoSettings(TempoSettingsOf(CurrentSettings()));
   settingsStore_->LoadEffectSettings();
+  audio::EffectChain::FillUnsetParameters(CurrentSettings());
   ReportSpatialAudioError(effectChain_->ApplyEffectSettings(CurrentSettings()));
   announcements_->AttachPort(&port_);
   announcements_->Enable();

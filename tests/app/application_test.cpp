@@ -17,6 +17,8 @@
 #include "db/library_database.h"
 #include "i18n/catalogue.h"
 #include "i18n/ui_language.h"
+#include "settings/ini_file.h"
+#include "settings/settings_table.h"
 #include "speech/speech_output.h"
 #include "support_fakes/fake_ui_port.h"
 
@@ -231,6 +233,25 @@ TEST_F(ApplicationTest, AnUnreadableSettingsFileIsReportedOnceAndNeverWrittenOve
     EXPECT_FALSE(entry.path().filename().string().starts_with(".Harkwell.ini")) << entry.path();  // no temporary
   }
   EXPECT_EQ(port_.shown.size(), 1u);
+}
+
+// Every effect parameter reaches the file in its written form, whether or
+// not an effect was touched; a value the file held stays.
+TEST_F(ApplicationTest, EffectParametersAreWrittenInTheirFormEvenWhenUntouched) {
+  Start("[DSPParams]\nEchoDelay=123.456\nReverbMix=\n");
+  application_->OnDestroy();
+  const IniFile ini = IniFile::Parse(IniText());
+  int written = 0;
+  for (const SettingRow& row : SettingsTable()) {
+    if (std::string_view(row.section) != "DSPParams") continue;
+    const std::string value = ini.GetString("DSPParams", row.key, "", 64);
+    const std::size_t decimals = row.form == ValueForm::OptionalReal3 ? 3 : 2;
+    const std::size_t point = value.find('.');
+    EXPECT_TRUE(point != std::string::npos && value.size() - point - 1 == decimals) << row.key << "=" << value;
+    ++written;
+  }
+  EXPECT_EQ(written, 34);
+  EXPECT_EQ(ini.GetString("DSPParams", "EchoDelay", "", 64), "123.46");
 }
 
 TEST_F(ApplicationTest, UnwiredAndUnknownNumbersAreIgnored) {

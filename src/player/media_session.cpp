@@ -16,6 +16,7 @@
 #include "media/tag_lookup.h"
 #include "player/heard_position.h"
 #include "player/recent_files.h"
+#include "support/file_name.h"
 
 namespace harkwell {
 namespace {

@@ -29,10 +29,11 @@ bool IsMidiPath(const std::filesystem::path& path) {
 }
 
 OpenResult OpenFileStream(const std::filesystem::path& path, const OpenOptions& options) {
+  // Only a regular file is handed to a decoder: FFmpeg's open of a FIFO,
+  // socket or device named like a song would block the caller for ever, while
+  // its open of a regular file returns.
   std::error_code error;
-  if (!std::filesystem::exists(path, error) || std::filesystem::is_directory(path, error)) {
-    return {nullptr, AudioError::FileOpen};
-  }
+  if (!std::filesystem::is_regular_file(path, error)) return {nullptr, AudioError::FileOpen};
   if (IsMidiPath(path)) {
     auto midi = MidiStream::Open(path, options.midi);
     return {std::move(midi.stream), midi.error};

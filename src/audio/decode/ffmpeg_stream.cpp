@@ -17,6 +17,8 @@ extern "C" {
 }
 
 #include "audio/decode/ffmpeg_errors.h"
+#include "audio/decode/flac_comments.h"
+#include "audio/decode/patched_file_input.h"
 #include "audio/decode/tag_file_readers.h"
 
 namespace harkwell::audio {
@@ -139,6 +141,7 @@ AudioError FfmpegStream::OpenInput(const std::string& location, const NetworkOpt
     // An MP3 seeks by its frames, not by the Xing table of contents, whose
     // steps of 1 % of the file would leave the timestamps after a seek inexact.
     av_dict_set(&options, "usetoc", "0", 0);
+    HideFlacComments(location.substr(location.rfind("file:", 0) == 0 ? 5 : 0));
   }
   int result = avformat_open_input(&format_, location.c_str(), nullptr, &options);
   av_dict_free(&options);
@@ -157,6 +160,21 @@ AudioError FfmpegStream::OpenInput(const std::string& location, const NetworkOpt
     return ClassifyOpenFailure(failure);
   }
   return AudioError::Ok;
+}
+
+// FFmpeg adds each comment to its dictionary after looking among all those
+// before it: tens of thousands of comments take seconds. The program reads the
+// block itself and shows FFmpeg the file with the block read as padding. When
+// that cannot be set up, FFmpeg reads the file as it is.
+void FfmpegStream::HideFlacComments(const std::string& path) {
+  std::optional<FlacComments> comments = ReadFlacComments(path);
+  if (!comments) return;
+  patchedInput_ = PatchedFileInput::Open(path, comments->headerOffset, AsPaddingBlock(comments->headerByte),
+                                         format_->interrupt_callback);
+  if (!patchedInput_) return;
+  format_->pb = patchedInput_->Context();
+  format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  flacComments_ = std::move(comments->packed);
 }
 
 AudioError FfmpegStream::OpenDecoder() {

@@ -72,6 +72,23 @@ TEST(OpenErrors, AFifoNamedLikeASongFailsAtOnceLikeAMissingFile) {
   }
 }
 
+// An unfinished download: 2 GB of zeros (sparse, so the test costs no disk).
+// FFmpeg would read, and keep, the whole file looking for a first frame; the
+// open gives up after a bounded read and says what it is: not a format.
+TEST(OpenErrors, AFileOfZerosIsUnsupportedAfterABoundedLook) {
+  test::TempFolder folder;
+  for (const char* name : {"download.mp3", "download.flac", "download.m4a"}) {
+    SCOPED_TRACE(name);
+    const auto path = folder.File(name);
+    test::WriteFile(path, "");
+    std::filesystem::resize_file(path, std::uintmax_t{2} << 30);
+    OpenResult opened = OpenFileStream(path);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened.error, AudioError::FileForm);
+    std::filesystem::remove(path);
+  }
+}
+
 TEST(OpenErrors, TruncatedMp3DecodesWhatIsThere) {
   test::TempFolder folder;
   auto path = folder.File("long.mp3");

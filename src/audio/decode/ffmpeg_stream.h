@@ -126,6 +126,10 @@ class FfmpegStream final : public MediaStream {
   const std::atomic<bool>* cancel_ = nullptr;
   std::atomic<std::int64_t> deadlineNs_ = 0;
   std::atomic<bool> timedOut_ = false;
+  // While stream information is gathered: the input's read count past which
+  // the open gives up (0: no limit), and whether it did.
+  std::int64_t streamInfoReadLimit_ = 0;
+  bool streamInfoOverrun_ = false;
 };
 
 }  // namespace harkwell::audio

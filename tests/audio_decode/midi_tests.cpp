@@ -3,6 +3,10 @@
 // and unwrap from an RMI file; bad files and a missing SoundFont give codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
 #include "audio/decode/midi_file.h"
 #include "audio/decode/stream_factory.h"
 #include "audio_decode/test_media.h"
@@ -102,7 +106,30 @@ TEST(MidiStream, BadInputsGiveTheirCodes) {
   EXPECT_EQ(OpenFileStream(folder.File("garbage.mid")).error, AudioError::FileForm);
   OpenOptions noFont;
   noFont.midi.soundFont = folder.File("none.sf2");
+  noFont.midi.defaultSoundFont = folder.File("no default.sf2");
   EXPECT_EQ(OpenFileStream(folder.File("good.mid"), noFont).error, AudioError::Codec);
+}
+
+// A SoundFont setting that does not load (missing, or not a SoundFont) plays
+// with the default SoundFont, silently: the very same sound.
+TEST(MidiStream, ASoundFontThatCannotLoadFallsBackToTheDefault) {
+  if (!std::filesystem::exists(kDefaultSoundFont)) GTEST_SKIP() << "no default SoundFont";
+  test::TempFolder folder;
+  test::WriteFile(folder.File("song.mid"), TwoNoteSong());
+  test::WriteFile(folder.File("broken.sf2"), "RIFF\x04\0\0\0sfbk");
+  OpenResult usual = OpenFileStream(folder.File("song.mid"));
+  ASSERT_TRUE(usual);
+  const std::vector<float> expected = test::DecodeAll(*usual.stream);
+  ASSERT_GT(test::RootMeanSquare(expected), 0.001);
+  for (const char* setting : {"missing.sf2", "broken.sf2"}) {
+    SCOPED_TRACE(setting);
+    OpenOptions options;
+    options.midi.soundFont = folder.File(setting);
+    OpenResult opened = OpenFileStream(folder.File("song.mid"), options);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(test::DecodeAll(*opened.stream), expected);
+  }
+  EXPECT_EQ(UsableSoundFont(MidiOptions{folder.File("missing.sf2")}), std::filesystem::path(kDefaultSoundFont));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <fstream>
 #include <mutex>
+#include <string_view>
 
 namespace harkwell::audio {
 namespace {
@@ -41,7 +42,25 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
   return bytes;
 }
 
+// A SoundFont 2 or 3 file: a RIFF file of form "sfbk". Only the header is
+// looked at; loading a big instrument set would take seconds.
+bool LooksLikeSoundFont(const std::filesystem::path& path) {
+  std::error_code error;
+  if (path.empty() || !std::filesystem::is_regular_file(path, error)) return false;
+  std::ifstream file(path, std::ios::binary);
+  char header[12] = {};
+  file.read(header, sizeof header);
+  return file.gcount() == sizeof header && std::string_view(header, 4) == "RIFF" &&
+         std::string_view(header + 8, 4) == "sfbk";
+}
+
 }  // namespace
+
+std::filesystem::path UsableSoundFont(const MidiOptions& options) {
+  if (LooksLikeSoundFont(options.soundFont)) return options.soundFont;
+  if (LooksLikeSoundFont(options.defaultSoundFont)) return options.defaultSoundFont;
+  return {};
+}
 
 MidiStream::OpenOutcome MidiStream::Open(const std::filesystem::path& path, const MidiOptions& options) {
   std::error_code error;
@@ -71,10 +90,12 @@ AudioError MidiStream::Start(const MidiOptions& options) {
   fluid_settings_setint(settings_, "synth.lock-memory", 0);
   synth_ = new_fluid_synth(settings_);
   if (!synth_) return AudioError::Memory;
-  std::filesystem::path soundFont = options.soundFont.empty() ? kDefaultSoundFont : options.soundFont;
-  // Without a SoundFont there is nothing to render the notes with: the
-  // instrument set is this format's codec.
-  if (fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) return AudioError::Codec;
+  // A SoundFont setting that does not load falls back to the default one;
+  // without any there is nothing to render the notes with: the instrument
+  // set is this format's codec.
+  const bool loaded = (!options.soundFont.empty() && fluid_synth_sfload(synth_, options.soundFont.c_str(), 1) != FLUID_FAILED) ||
+                      fluid_synth_sfload(synth_, options.defaultSoundFont.c_str(), 1) != FLUID_FAILED;
+  if (!loaded) return AudioError::Codec;
   fluid_synth_set_interp_method(synth_, -1, options.sincInterpolation ? FLUID_INTERP_HIGHEST : FLUID_INTERP_DEFAULT);
   player_ = new_fluid_player(synth_);
   if (!player_) return AudioError::Memory;

@@ -29,6 +29,21 @@ void QuietenFluidSynthOnce() {
 // MIDI files are small; anything beyond this is not one.
 constexpr std::uintmax_t kMaxMidiFileBytes = 64u << 20;
 
+// FluidSynth's own gain (0.2) leaves General MIDI files 10 to 20 dB below
+// ordinary music (about -27 to -36 dBFS); 0.6 brings them up by 9.5 dB. A
+// dense tutti then goes past full scale, so peaks above kKneeLevel are bent
+// smoothly towards 1.0 instead of being clipped at the output.
+constexpr double kMidiGain = 0.6;
+constexpr float kKneeLevel = 0.9f;
+
+float SoftLimit(float sample) {
+  const float magnitude = std::fabs(sample);
+  if (magnitude <= kKneeLevel) return sample;
+  const float room = 1.0f - kKneeLevel;
+  const float bent = kKneeLevel + room * std::tanh((magnitude - kKneeLevel) / room);
+  return std::copysign(bent, sample);
+}
+
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
   std::error_code error;
   std::uintmax_t size = std::filesystem::file_size(path, error);
@@ -88,6 +103,7 @@ AudioError MidiStream::Start(const MidiOptions& options) {
   fluid_settings_setint(settings_, "synth.polyphony", std::clamp(options.voiceLimit, 1, 65535));
   fluid_settings_setstr(settings_, "player.timing-source", "sample");
   fluid_settings_setint(settings_, "synth.lock-memory", 0);
+  fluid_settings_setnum(settings_, "synth.gain", kMidiGain);
   synth_ = new_fluid_synth(settings_);
   if (!synth_) return AudioError::Memory;
   // A SoundFont setting that does not load falls back to the default one;
@@ -124,6 +140,7 @@ std::size_t MidiStream::Read(float* interleaved, std::size_t frames) {
     int chunk = static_cast<int>(std::min<std::size_t>(count - done, 4096));
     float* out = interleaved + done * 2;
     if (fluid_synth_write_float(synth_, chunk, out, 0, 2, out, 1, 2) != FLUID_OK) break;
+    for (float* sample = out; sample != out + chunk * 2; ++sample) *sample = SoftLimit(*sample);
     done += static_cast<std::size_t>(chunk);
   }
   positionFrames_ += static_cast<std::int64_t>(done);

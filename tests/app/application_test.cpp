@@ -144,8 +144,8 @@ TEST_F(ApplicationTest, ReadmeOpensBesideTheProgramOrWarns) {
   EXPECT_EQ(port_.shown[0].icon, MessageIcon::Warning);
 }
 
-TEST_F(ApplicationTest, PluginReportListsEveryFamilyOnce) {
-  Start();
+TEST_F(ApplicationTest, PluginReportListsEveryFamilyOnceInTheUsersWords) {
+  Start("[MIDI]\nSoundFont=/nonexistent/font.sf2\n");
   application_->HandleCommand(command::kLoadedPlugins, 0);
   ASSERT_EQ(port_.shown.size(), 1u);
   EXPECT_EQ(port_.shown[0].caption, "Loaded Plugins");
@@ -153,14 +153,19 @@ TEST_F(ApplicationTest, PluginReportListsEveryFamilyOnce) {
   ASSERT_EQ(report.rfind("Loaded: ", 0), 0u) << report;
   const std::size_t failed = report.find("\nFailed: ");
   ASSERT_NE(failed, std::string::npos) << report;
-  for (const char* family : {"bassflac.dll", "bassopus.dll", "basswma.dll", "basswv.dll", "bassape.dll",
-                             "bassalac.dll", "bassmidi.dll", "basscd.dll", "bassdsd.dll", "basshls.dll",
-                             "bassmix.dll", "bass_aac.dll"}) {
+  for (const char* family : {"FLAC, ", "Opus, ", "Windows Media Audio, ", "WavPack, ", "Monkey's Audio, ",
+                             "Apple Lossless, ", "MIDI (", "Audio CD, ", "DSD, ", "HLS streams, ", "AAC/M4A"}) {
     const std::size_t at = report.find(family);
-    ASSERT_NE(at, std::string::npos) << family;
+    ASSERT_NE(at, std::string::npos) << family << " in " << report;
     EXPECT_EQ(report.find(family, at + 1), std::string::npos) << family;
+    EXPECT_LT(at, failed) << family;  // Debian's FFmpeg decodes them all
   }
-  EXPECT_LT(report.find("bassflac.dll"), failed);  // Debian's FFmpeg decodes FLAC
+  EXPECT_EQ(report.find(".dll"), std::string::npos) << report;
+  // The SoundFont setting cannot load: MIDI plays with the default SoundFont.
+  if (std::filesystem::exists("/usr/share/sounds/sf2/default-GM.sf2")) {
+    EXPECT_NE(report.find("MIDI (SoundFont: /usr/share/sounds/sf2/default-GM.sf2)"), std::string::npos) << report;
+    EXPECT_EQ(report.substr(failed), "\nFailed: (none)");
+  }
 }
 
 TEST_F(ApplicationTest, DeviceCommandsForDevicesThatDoNotExistChangeNothing) {

@@ -84,19 +84,29 @@ TEST(Corpora, KnownFilesDecodeAsDescribed) {
   EXPECT_EQ(OpenFileStream(kCorpora / "emptyfile.mp3").error, AudioError::FileForm);
 }
 
-TEST(FormatFamilies, ReportsWhatThisBuildDecodes) {
-  const std::vector<std::string> expected = {"bassflac.dll", "bassopus.dll", "basswma.dll",  "basswv.dll",
-                                             "bassape.dll",  "bassalac.dll", "bassmidi.dll", "basscd.dll",
-                                             "bassdsd.dll",  "basshls.dll",  "bassmix.dll",  "bass_aac.dll"};
-  EXPECT_EQ(FormatFamilyNames(), expected);
-  // Debian's FFmpeg decodes all of these; the mixer is this layer itself.
-  for (const char* name : {"bassflac.dll", "bassopus.dll", "basswma.dll", "basswv.dll", "bassape.dll", "bassalac.dll",
-                           "basscd.dll", "bassdsd.dll", "basshls.dll", "bassmix.dll", "bass_aac.dll"}) {
-    EXPECT_TRUE(DecodesFormatFamily(name)) << name;
+// The report names format families in the user's words; Debian's FFmpeg
+// decodes every one of them, and MIDI says which SoundFont it plays with, or
+// that there is none.
+TEST(FormatFamilies, ReportsWhatThisBuildDecodesInTheUsersWords) {
+  MidiOptions midi;
+  midi.soundFont = "/nonexistent/font.sf2";  // a setting that cannot load: the default plays
+  std::vector<std::string> texts;
+  for (const FormatFamilyStatus& family : CheckFormatFamilies(midi)) {
+    if (family.name != "MIDI") {
+      EXPECT_TRUE(family.decodes) << FormatFamilyText(family);
+    }
+    texts.push_back(FormatFamilyText(family));
   }
-  EXPECT_EQ(DecodesFormatFamily("bassmidi.dll"), std::filesystem::exists(kDefaultSoundFont));
-  EXPECT_FALSE(DecodesFormatFamily("bassmidi.dll", "/nonexistent/font.sf2"));
-  EXPECT_FALSE(DecodesFormatFamily("bassnothing.dll"));
+  const std::string midiText =
+      std::filesystem::exists(kDefaultSoundFont) ? std::string("MIDI (SoundFont: ") + kDefaultSoundFont + ")" : "MIDI (no SoundFont)";
+  const std::vector<std::string> expected = {"FLAC", "Opus", "Windows Media Audio", "WavPack", "Monkey's Audio",
+                                             "Apple Lossless", midiText, "Audio CD", "DSD", "HLS streams", "AAC/M4A"};
+  EXPECT_EQ(texts, expected);
+
+  midi.defaultSoundFont = "/nonexistent/default.sf2";
+  const auto withoutFont = CheckFormatFamilies(midi);
+  EXPECT_EQ(FormatFamilyText(withoutFont[6]), "MIDI (no SoundFont)");
+  EXPECT_FALSE(withoutFont[6].decodes);
 }
 
 }  // namespace

@@ -200,7 +200,7 @@ void MediaSession::FinishUrlOpen(const std::string& url, bool quiet, audio::Open
 }
 
 void MediaSession::TakeSourceFacts(const audio::MediaStream& source) {
-  sourceRateHz_ = source.Info().sampleRate;
+  sourceRateHz_ = source.Format().sampleRate;  // what plays: DSD is played at a lower rate
   openBitrateKbps_ = static_cast<int>(source.BitrateKbps());
 }
 

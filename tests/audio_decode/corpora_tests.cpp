@@ -65,7 +65,8 @@ TEST(Corpora, KnownFilesDecodeAsDescribed) {
       {"silence-44-s.wv", 44100, 2, 3.68},
       {"alac.m4a", 44100, 2, 3.68},
       {"11k-1ch-2s-silence.aif", 11025, 1, 2.0},
-      {"5644800-2ch-s01-silence.dsf", 705600, 2, 0.08},  // DSD at 1/8 of its bit rate
+      // DSD, decoded at 1/8 of its bit rate (705.6 kHz), played at 176.4 kHz.
+      {"5644800-2ch-s01-silence.dsf", 176400, 2, 0.08},
       // What the decoder really delivers; the container's last granule claims 12.72 s.
       {"example.opus", 48000, 1, 11.3547},
       {"sample.mid", 44100, 2, 0.0},

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "audio/decode/ffmpeg_stream.h"
+#include "audio/decode/rate_limited_stream.h"
 #include "audio/decode/url_stream.h"
 
 namespace harkwell::audio {
@@ -39,7 +40,11 @@ OpenResult OpenFileStream(const std::filesystem::path& path, const OpenOptions& 
     return {std::move(midi.stream), midi.error};
   }
   auto opened = FfmpegStream::Open("file:" + path.string(), nullptr);
-  return {std::move(opened.stream), opened.error};
+  if (!opened.stream) return {nullptr, opened.error};
+  // DSD and PCM above 192 kHz: played at a rate the tempo processors take.
+  std::unique_ptr<MediaStream> playable = RateLimitedStream::Wrap(std::move(opened.stream));
+  if (!playable) return {nullptr, AudioError::Format};
+  return {std::move(playable), AudioError::Ok};
 }
 
 OpenResult OpenUrlStream(const std::string& url, const OpenOptions& options) {

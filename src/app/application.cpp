@@ -132,6 +132,7 @@ std::unique_ptr<audio::Recorder> Application::CreateRecorder() {
   notices.statusChanged = [this] {
     if (player_) player_->RefreshStatus();
   };
+  notices.postToUiThread = [this](std::function<void()> task) { port_.CallOnUiThread(std::move(task)); };
   return std::make_unique<audio::Recorder>(std::move(notices));
 }
 

@@ -232,18 +232,20 @@ void Transport::ToggleMute() {
   RefreshStatus();
 }
 
+// The times interrupt, as nearly every announcement does: pressed one after
+// another, each is heard at once instead of queueing behind the last.
 void Transport::SpeakElapsed() {
-  if (session_.Processor() != nullptr) Speak(FormatClock(CurrentPosition()), false);
+  if (session_.Processor() != nullptr) Speak(FormatClock(CurrentPosition()), true);
 }
 
 void Transport::SpeakRemaining() {
   if (session_.Processor() != nullptr) {
-    Speak(FormatClock(std::max(session_.LengthSeconds() - CurrentPosition(), 0.0)), false);
+    Speak(FormatClock(std::max(session_.LengthSeconds() - CurrentPosition(), 0.0)), true);
   }
 }
 
 void Transport::SpeakTotal() {
-  if (session_.Processor() != nullptr) Speak(FormatClock(session_.LengthSeconds()), false);
+  if (session_.Processor() != nullptr) Speak(FormatClock(session_.LengthSeconds()), true);
 }
 
 std::string Transport::JumpToTimeText() const { return FormatClock(CurrentPosition()); }

@@ -171,6 +171,22 @@ TEST_F(TransportTest, DsdAndRatesAbove192kHzPlayWithEveryTempoAlgorithm) {
   EXPECT_TRUE(port_.shown.empty()) << port_.shown.front().text;
 }
 
+TEST_F(TransportTest, SpokenTimesInterrupt) {
+  Queue({Media("short.wav")});
+  transport_->PlayEntry(0, true);
+  Spoken();
+  output_.said.clear();
+  transport_->SpeakTotal();
+  Spoken();
+  transport_->SpeakElapsed();
+  Spoken();
+  transport_->SpeakRemaining();
+  const std::vector<std::string> said = Spoken();
+  ASSERT_EQ(said.size(), 3u);
+  EXPECT_EQ(said[0], "!0:10");
+  for (const std::string& text : said) EXPECT_EQ(text.front(), '!') << text;
+}
+
 TEST_F(TransportTest, BrokenEntriesOfAQueueAreSkippedSilently) {
   Queue({Media("broken.mp3"), Media("missing.mp3"), Media("other.ogg")});
   transport_->PlayEntry(0, true);

@@ -166,6 +166,14 @@ void FfmpegStream::CollectTags(const std::string& location) {
   // No readable ID3v2.3/2.4 tag (a network stream, an ID3v2.2 tag, a tag at
   // the end of a DSF file): give the tag reader FFmpeg's values in that form.
   if (!tags_.count(TagType::Id3v2)) {
+    // With no ID3v2 tag of any version, FFmpeg's genre came from the ID3v1
+    // block, whose numbers FFmpeg names up to 191; the standard list ends at
+    // 79, and a higher number is no genre.
+    const auto id3v1 = tags_.find(TagType::Id3v1);
+    if (id3v1 != tags_.end() && id3v1->second.bytes.size() == 128 &&
+        static_cast<unsigned char>(id3v1->second.bytes[127]) >= 80 && !ReadId3v2Block(location, true)) {
+      std::erase_if(fields, [](const auto& field) { return field.first == "GENRE"; });
+    }
     bool hasDate = std::any_of(fields.begin(), fields.end(), [](const auto& f) { return f.first == "DATE"; });
     for (auto& [key, value] : fields) {
       if (key == "YEAR" && !hasDate) key = "DATE";

@@ -15,7 +15,7 @@ runtime_packages=(
   timgm6mb-soundfont libmysofa1 yt-dlp xdg-utils
 )
 test_packages=(
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi xdotool playerctl ffmpeg
   pulseaudio pulseaudio-utils gnome-keyring libsecret-tools speech-dispatcher
   librubberband-dev libfftw3-dev

@@ -12,7 +12,7 @@
 #include "base/command_table.h"
 #include "app/key_translation_wx.h"
 #include "app/menu_bar_wx.h"
-#include "app/program_dialogs_wx.h"
+#include "dialog_parts/dialog_registry_wx.h"
 #include "i18n/translate_wx.h"
 
 namespace harkwell {
@@ -102,7 +102,7 @@ void MainWindow::SetStatusTexts(const std::array<std::string, 3>& texts) {
 }
 
 void MainWindow::ShowProgramDialog(int dialogId) {
-  if (application_ != nullptr) harkwell::ShowProgramDialog(this, *application_, dialogId);
+  if (application_ != nullptr) ShowRegisteredDialog(dialogId, this, application_->Modules());
 }
 
 void MainWindow::OnMenuOpen(wxMenuEvent& event) {

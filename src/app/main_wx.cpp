@@ -13,6 +13,7 @@
 
 #include "app/application.h"
 #include "app/main_window_wx.h"
+#include "app/media_stack_source.h"
 #include "app/startup.h"
 #include "app/ui_port_wx.h"
 #include "i18n/catalogue.h"
@@ -22,6 +23,7 @@
 #include "platform/secret_store_linux.h"
 #include "platform/single_instance.h"
 #include "platform/speech_output_factory.h"
+#include "player/media_stack.h"
 #include "settings/data_folder.h"
 #include "support/log.h"
 
@@ -65,7 +67,12 @@ bool HarkwellApp::OnInit() {
   auto* window = new MainWindow;
   port_ = std::make_unique<WxUiPort>(*window);
   window->SetClosedHandler([this] { port_->ForgetWindow(); });
-  application_ = std::make_unique<Application>(*port_, std::move(g_prepared->startup), CreateProgramSpeechOutput());
+  port_->SetStartFailureHandler([] {
+    wxMessageBox(wxString::FromUTF8(Localize("Failed to create window.")), "Harkwell", wxOK | wxICON_ERROR);
+    g_exitCode = kExitFailure;
+  });
+  application_ = std::make_unique<Application>(*port_, std::move(g_prepared->startup), CreateProgramSpeechOutput(),
+                                               std::make_unique<LinkedMediaStack>(&CreateMediaStack));
   if (!window->Attach(*application_)) {
     window->Destroy();
     StopOnCreationFailure();

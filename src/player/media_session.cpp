@@ -15,7 +15,6 @@
 #include "i18n/localize.h"
 #include "media/tag_lookup.h"
 #include "player/heard_position.h"
-#include "player/recent_files.h"
 #include "support/file_name.h"
 
 namespace harkwell {

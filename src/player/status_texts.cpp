@@ -6,7 +6,6 @@
 
 #include "i18n/localize.h"
 #include "player/clock_text.h"
-#include "player/recent_files.h"
 #include "support/file_name.h"
 
 namespace harkwell {

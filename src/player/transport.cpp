@@ -12,7 +12,7 @@
 #include "media/tag_lookup.h"
 #include "player/clock_text.h"
 #include "player/now_playing.h"
-#include "player/recent_files.h"
+#include "playlist/recent_files.h"
 #include "player/seek_units.h"
 #include "speech/speak.h"
 

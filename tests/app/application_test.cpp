@@ -17,6 +17,7 @@
 #include "db/library_database.h"
 #include "i18n/catalogue.h"
 #include "i18n/ui_language.h"
+#include "player/media_stack.h"
 #include "settings/ini_file.h"
 #include "settings/settings_table.h"
 #include "speech/speech_output.h"
@@ -65,7 +66,8 @@ class ApplicationTest : public ::testing::Test {
     store->Load();
     store_ = store.get();
     StartupState startup{folder_, std::move(store), {}};
-    application_ = std::make_unique<Application>(port_, std::move(startup), std::make_unique<RecordingOutput>(said_));
+    application_ = std::make_unique<Application>(port_, std::move(startup), std::make_unique<RecordingOutput>(said_),
+                                                 std::make_unique<LinkedMediaStack>(&CreateMediaStack));
     ASSERT_TRUE(application_->OnCreate());
   }
 

@@ -1,5 +1,5 @@
 // The recent-files list and its menu texts.
-#include "player/recent_files.h"
+#include "playlist/recent_files.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The player's commands.
-#include "app/player_commands.h"
+#include "player/player_commands.h"
 
 #include "base/command_ids.h"
 #include "audio/output/output_stream.h"

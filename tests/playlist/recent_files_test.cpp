@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "player/recent_files.h"
+#include "playlist/recent_files.h"
 
 namespace harkwell {
 namespace {

@@ -7,8 +7,12 @@
 #include "db/database_module.h"
 #include "history/song_history_module.h"
 #include "playlist_manager/playlist_manager_module.h"
+#include "radio/radio_module.h"
+#include "scheduler/scheduler_module.h"
 #include "speech/speech_module.h"
 #include "speech/speech_output.h"
+#include "youtube/youtube_module.h"
+#include "video/video_module.h"
 
 namespace harkwell {
 
@@ -20,6 +24,10 @@ void CreateProgramModules(ProgramServices& services, std::unique_ptr<SpeechOutpu
   modules.Add(std::make_unique<BookmarksModule>(services));
   modules.Add(std::make_unique<PlaylistManagerModule>(services));
   modules.Add(std::make_unique<SongHistoryModule>(services));
+  modules.Add(std::make_unique<RadioModule>(services));
+  modules.Add(std::make_unique<SchedulerModule>(services));
+  modules.Add(std::make_unique<YouTubeModule>(services));
+  modules.Add(std::make_unique<VideoModule>(services));
 }
 
 }  // namespace harkwell

@@ -27,6 +27,9 @@ class SingleInstanceChannel {
   // Becomes the running instance by binding the name; nullptr when another
   // process holds it (or the socket cannot be made).
   static std::unique_ptr<SingleInstanceChannel> Claim(std::string_view name);
+  // Takes over a socket another part of this process claimed (the launcher
+  // claims before the program is loaded); nullptr for a negative number.
+  static std::unique_ptr<SingleInstanceChannel> Adopt(int socket);
   ~SingleInstanceChannel();
   SingleInstanceChannel(const SingleInstanceChannel&) = delete;
   SingleInstanceChannel& operator=(const SingleInstanceChannel&) = delete;
@@ -36,6 +39,9 @@ class SingleInstanceChannel {
   // so one that stalls holds up nobody else; a sender that sends nothing for
   // a while, or a record holding a NUL byte, is cut off.
   void Listen(Receiver receive);
+  // Gives the bound socket up to the caller, who then owns it; only before
+  // Listen.
+  int ReleaseSocket();
 
  private:
   struct Sender;

@@ -34,11 +34,20 @@ class PlayerModule final : public Module, public PlayerControl {
 
   // PlayerControl
   void ReplaceQueue(std::vector<std::string> locations, int start) override;
+  void PlayAndReport(std::string location, std::function<void(bool opened)> finished) override;
   void PlayEntry(int index, bool autoplay) override;
   void SeekTo(double seconds) override;
   double PositionSeconds() override;
   PlaybackStatus Status() override;
+  bool HasChapters() override;
   NowPlayingInfo NowPlaying() override;
+  void Stop() override;
+  void SetMuted(bool muted) override;
+  bool Muted() override;
+  void StartRecording() override;
+  void StopRecording() override;
+  // A file is being written, or will be once the entry opening has opened.
+  bool IsRecording() override;
 
   PlayerCommands& Operations() { return *commands_; }
 
@@ -50,9 +59,13 @@ class PlayerModule final : public Module, public PlayerControl {
   bool PlayInitialQueue();
   void SaveState();
   PlayerHooks CreateHooks();
+  void RecordWhatPlays();
 
   ProgramServices& services_;
+  audio::RecordingModule& recording_;
   std::unique_ptr<PlayerCommands> commands_;
+  // StartRecording came while an entry was still opening.
+  bool recordWhenOpened_ = false;
 };
 
 }  // namespace harkwell

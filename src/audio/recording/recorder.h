@@ -69,6 +69,9 @@ class Recorder {
 
   // False as soon as a recording has stopped by itself (disk full).
   bool IsRecording() const;
+  // Whether a file is being written: false once the recorded stream has
+  // closed or ended.
+  bool WritingFile() const;
   // The file being (or last) written.
   const std::filesystem::path& FilePath() const { return filePath_; }
   // Frames lost from the current (or last) recording because the disk fell

@@ -17,7 +17,7 @@ runtime_packages=(
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi xdotool playerctl ffmpeg
-  pulseaudio pulseaudio-utils gnome-keyring libsecret-tools
+  pulseaudio pulseaudio-utils gnome-keyring libsecret-tools speech-dispatcher
   librubberband-dev libfftw3-dev
   mpv
   clang libclang-rt-14-dev

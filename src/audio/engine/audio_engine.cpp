@@ -65,8 +65,8 @@ void AudioEngine::Stop() { output_.Release(); }
 void AudioEngine::CheckFormatFamilies() {
   if (familiesChecked_) return;
   familiesChecked_ = true;
-  for (const std::string& name : FormatFamilyNames()) {
-    (DecodesFormatFamily(name, settings_.soundFont) ? loadedFamilies_ : failedFamilies_).push_back(name);
+  for (const FormatFamilyStatus& family : audio::CheckFormatFamilies(openOptions_.midi)) {
+    (family.decodes ? loadedFamilies_ : failedFamilies_).push_back(FormatFamilyText(family));
   }
 }
 

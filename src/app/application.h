@@ -38,7 +38,8 @@ struct StartupState {
 class LatePlayerControl final : public PlayerControl {
  public:
   explicit LatePlayerControl(std::function<void()> join) : join_(std::move(join)) {}
-  void Attach(PlayerControl* player) { player_ = player; }
+  // Listeners added before the player joined are handed to it here.
+  void Attach(PlayerControl* player);
 
   void ReplaceQueue(std::vector<std::string> locations, int start) override;
   void PlayEntry(int index, bool autoplay) override;
@@ -46,12 +47,16 @@ class LatePlayerControl final : public PlayerControl {
   double PositionSeconds() override { return player_ ? player_->PositionSeconds() : 0.0; }
   PlaybackStatus Status() override { return player_ ? player_->Status() : PlaybackStatus::kStopped; }
   NowPlayingInfo NowPlaying() override { return player_ ? player_->NowPlaying() : NowPlayingInfo{}; }
+  void SetVolume(double factor) override;
+  void SetRate(double factor) override;
+  void AddChangeListener(std::function<void(PlayerChange)> listener) override;
 
  private:
   PlayerControl* Joined();
 
   std::function<void()> join_;
   PlayerControl* player_ = nullptr;
+  std::vector<std::function<void(PlayerChange)>> listeners_;
 };
 
 class Application {

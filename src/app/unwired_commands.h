@@ -15,7 +15,6 @@ struct UnwiredRange {
 };
 
 inline constexpr UnwiredRange kUnwiredCommands[] = {
-    {103, 103, "options dialog"},
     {105, 105, "youtube search"},
     {106, 106, "tray icon"},
     {107, 107, "radio dialog"},
@@ -23,7 +22,6 @@ inline constexpr UnwiredRange kUnwiredCommands[] = {
     {112, 112, "updates"},
     {113, 113, "radio favourites"},
     {118, 119, "youtube cache and diagnostics"},
-    {120, 120, "options: layout audit"},
     {700, 700, "tray icon"},
     {702, 702, "tray icon"},
     {940, 940, "podcasts"},

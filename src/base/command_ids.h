@@ -98,8 +98,11 @@ inline constexpr int kUpdateDownloadDone = 1225;
 
 // The program's own dialogs, by the numbers UiPort::ShowDialog takes.
 namespace dialog {
+inline constexpr int kOptions = 500;
+inline constexpr int kAssignHotkey = 600;
 inline constexpr int kBookmarks = 810;
 inline constexpr int kPlaylistManager = 930;
+inline constexpr int kTextViewer = 910;
 inline constexpr int kSongHistory = 991;
 }  // namespace dialog
 

@@ -5,6 +5,8 @@
 // for the load) and build without it.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,14 @@ struct NowPlayingInfo {
   std::string album;
   double lengthSeconds = 0.0;  // 0 for a live stream
   bool live = false;
+  // Grows by one every time an item is opened; 0 before the first. Two
+  // answers with the same number speak of the same opened item.
+  std::uint64_t openSerial = 0;
 };
+
+// What a listener of the player is told: something it shows may have
+// changed (status, item, titles, volume, rate), or the position jumped.
+enum class PlayerChange { kState, kSeeked };
 
 class PlayerControl {
  public:
@@ -35,6 +44,16 @@ class PlayerControl {
   virtual double PositionSeconds() = 0;
   virtual PlaybackStatus Status() = 0;
   virtual NowPlayingInfo NowPlaying() = 0;
+
+  // The volume (1 = 100 %) and the playback rate (1 = normal) as the keys set
+  // them: clamped, stored in the settings record, applied and announced.
+  virtual void SetVolume(double factor) = 0;
+  virtual void SetRate(double factor) = 0;
+  // `listener` is called on the UI thread after each of the player's
+  // actions and with every status refresh (a few times a second) with
+  // kState, and after a seek or chapter jump with kSeeked. Listeners compare
+  // what they show and keep only real changes.
+  virtual void AddChangeListener(std::function<void(PlayerChange)> listener) = 0;
 };
 
 }  // namespace harkwell

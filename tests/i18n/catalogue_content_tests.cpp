@@ -48,13 +48,13 @@ TEST_F(CatalogueTest, BothTablesHoldExactlyTheSameKeysWithTheirRowTexts) {
   const auto rows = AllCatalogueRows();
   EXPECT_EQ(IdentifierRows().size(), 13u);
   EXPECT_EQ(MessageRows().size(), 226u);
-  EXPECT_EQ(SettingsRows().size(), 189u);
+  EXPECT_EQ(SettingsRows().size(), 197u);
   EXPECT_EQ(MenuAndDialogRows().size(), 145u);
   std::set<std::string_view> distinctKeys;
   for (const CatalogueRow& row : rows) distinctKeys.insert(row.key);
-  EXPECT_EQ(distinctKeys.size(), 573u);
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), 573u);
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 573u);
+  EXPECT_EQ(distinctKeys.size(), 581u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), 581u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 581u);
   for (const CatalogueRow& row : rows) {
     const std::string* english = FindCatalogueText(UiLanguage::English, row.key);
     const std::string* french = FindCatalogueText(UiLanguage::French, row.key);

@@ -12,7 +12,7 @@ void NameTreeAfterLabel(GtkWidget* tree, wxStaticText* label) {
   AtkObject* treeAccessible = gtk_widget_get_accessible(tree);
   AtkObject* labelAccessible = gtk_widget_get_accessible(labelWidget);
   if (treeAccessible == nullptr || labelAccessible == nullptr) return;
-  atk_object_set_name(treeAccessible, label->GetLabel().utf8_str());
+  atk_object_set_name(treeAccessible, label->GetLabelText().utf8_str());
   atk_object_add_relationship(treeAccessible, ATK_RELATION_LABELLED_BY, labelAccessible);
   atk_object_add_relationship(labelAccessible, ATK_RELATION_LABEL_FOR, treeAccessible);
 }

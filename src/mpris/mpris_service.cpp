@@ -148,8 +148,25 @@ bool MprisService::Start(const std::string& address) {
       connection_, kMprisObjectPath, g_dbus_node_info_lookup_interface(introspection_, kPlayerInterface), &vtable,
       this, nullptr, nullptr);
   published_ = Snapshot();
-  OwnName(kMprisBusName);
+  // A second copy of the program publishes itself under its own instance
+  // name, as MPRIS asks. Asking first spares the bus a request bound to fail.
+  const std::string instanceName = std::string(kMprisBusName) + ".instance" + std::to_string(::getpid());
+  triedInstanceName_ = NameHasOwner(kMprisBusName);
+  OwnName(triedInstanceName_ ? instanceName : kMprisBusName);
   return true;
+}
+
+bool MprisService::NameHasOwner(const std::string& name) {
+  constexpr int kTimeoutMs = 1000;
+  GVariant* reply = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "NameHasOwner",
+                                                g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"),
+                                                G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, nullptr);
+  if (reply == nullptr) return false;
+  gboolean owned = FALSE;
+  g_variant_get(reply, "(b)", &owned);
+  g_variant_unref(reply);
+  return owned != FALSE;
 }
 
 void MprisService::OwnName(const std::string& name) {
@@ -161,8 +178,7 @@ void MprisService::OnNameAcquired(GDBusConnection*, const gchar* name, gpointer 
   static_cast<MprisService*>(self)->ownedName_ = name;
 }
 
-// A second copy of the program finds the name taken and publishes itself
-// under its own instance name, as the specification of MPRIS asks.
+// The name was taken between asking and requesting it: the instance name then.
 void MprisService::OnNameLost(GDBusConnection* connection, const gchar*, gpointer data) {
   auto* self = static_cast<MprisService*>(data);
   if (connection == nullptr || !self->ownedName_.empty() || self->triedInstanceName_) return;

@@ -46,6 +46,7 @@ class MprisService {
   static void OnNameAcquired(GDBusConnection*, const gchar* name, gpointer self);
   static void OnNameLost(GDBusConnection*, const gchar* name, gpointer self);
   void OwnName(const std::string& name);
+  bool NameHasOwner(const std::string& name);
 
   bool CallRootMethod(const std::string& method);
   bool CallPlayerMethod(const std::string& method, GVariant* parameters);

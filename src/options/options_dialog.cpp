@@ -158,8 +158,8 @@ class OptionsDialog : public wxDialog {
       }
       case Kind::kSpin: {
         const int value = std::clamp(std::atoi(text.c_str()), 0, kRewindMaximumMs);
-        input = new wxSpinCtrl(page, control.id, wxEmptyString, wxDefaultPosition, wxSize(FromDIP(110), -1),
-                               wxSP_ARROW_KEYS, 0, kRewindMaximumMs, value);
+        input = new wxSpinCtrl(page, control.id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0,
+                               kRewindMaximumMs, value);
         break;
       }
       case Kind::kNumber:

@@ -15,13 +15,18 @@ hotkeys:  a stored hotkey fires while another X client has the focus; a
           a stored Ctrl+Alt+F7 cannot work; switching hotkeys off releases
           the grabs, the media keys' too.
 mpris:    playerctl plays, pauses, seeks, skips, reads the title and sets the
-          volume; the interfaces introspect; a second copy takes an instance
-          name.
+          volume; the interfaces introspect; PropertiesChanged and Seeked
+          follow; the XF86AudioPlay key pauses; a second copy takes an
+          instance name.
+mpris_radio: a station's stream titles are the published title, each new
+          one announced by PropertiesChanged; no length, no seeking.
 """
+import http.server
 import os
 import re
 import subprocess
 import sys
+import threading
 import time
 
 import pyatspi
@@ -368,6 +373,34 @@ def playerctl(*arguments, player="harkwell"):
     return result.stdout.strip()
 
 
+class Monitor:
+    """The signals the service sends, as gdbus monitor prints them."""
+
+    def __init__(self):
+        self.output = open(os.path.join(WORK, "monitor.log"), "w+", encoding="utf-8")
+        self.process = subprocess.Popen(["gdbus", "monitor", "--session", "--dest", "org.mpris.MediaPlayer2.harkwell"],
+                                        stdout=self.output, stderr=subprocess.DEVNULL)
+
+    def text(self):
+        self.output.flush()
+        with open(self.output.name, encoding="utf-8") as log:
+            return log.read()
+
+    def saw(self, what, pattern):
+        wait_for(what, lambda: re.search(pattern, self.text()))
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        self.output.close()
+
+
+def player_property(name, destination="org.mpris.MediaPlayer2.harkwell"):
+    return subprocess.run(["gdbus", "call", "--session", "--dest", destination, "--object-path",
+                           "/org/mpris/MediaPlayer2", "--method", "org.freedesktop.DBus.Properties.Get",
+                           "org.mpris.MediaPlayer2.Player", name], capture_output=True, text=True).stdout.strip()
+
+
 def mpris():
     first, second = make_song("first.ogg", "First Song"), make_song("second.ogg", "Second Song")
     # Both copies of this case run side by side.
@@ -388,12 +421,17 @@ def mpris():
     if "DesktopEntry = 'harkwell'" not in introspection:
         fail("DesktopEntry missing:\n" + introspection)
 
+    monitor = Monitor()
+    time.sleep(1)
     playerctl("play-pause")
     wait_for("paused", lambda: playerctl("status") == "Paused")
+    monitor.saw("PlaybackStatus in PropertiesChanged", r"PropertiesChanged.*'PlaybackStatus': <'Paused'>")
     playerctl("position", "30")
     wait_for("at 30 s", lambda: 29.5 <= float(playerctl("position") or 0) <= 31)
+    monitor.saw("Seeked after SetPosition", r"Player\.Seeked \(int64 (29|30)\d{6},\)")
     playerctl("position", "10+")
     wait_for("at 40 s", lambda: 39.5 <= float(playerctl("position") or 0) <= 41)
+    monitor.saw("Seeked after Seek", r"Player\.Seeked \(int64 (39|40)\d{6},\)")
     playerctl("play")
     wait_for("playing again", lambda: playerctl("status") == "Playing")
     playerctl("volume", "0.5")
@@ -419,10 +457,70 @@ def mpris():
     wait_for("the second copy's name", lambda: "harkwell.instance%d" % copy.pid in names())
     copy.terminate()
     copy.wait(timeout=30)
+    monitor.close()
     finish(process, frame)
 
 
-CASES = {"pages": pages, "values": values, "hotkeys": hotkeys, "mpris": mpris}
+class IcyStation(http.server.BaseHTTPRequestHandler):
+    """An endless MP3 stream with ICY metadata whose title changes after a
+    few seconds, as a station announces its next song."""
+    payload = b""
+    interval = 8000
+    titles = ["Tester - First Song", "Tester - Second Song"]
+
+    def do_GET(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "audio/mpeg")
+        self.send_header("icy-name", "Harkwell Test Radio")
+        self.send_header("icy-metaint", str(self.interval))
+        self.end_headers()
+        started = time.monotonic()
+        position = 0
+        try:
+            while True:
+                chunk = (self.payload * 2)[position:position + self.interval]
+                position = (position + self.interval) % len(self.payload)
+                title = self.titles[0] if time.monotonic() - started < 6 else self.titles[1]
+                text = ("StreamTitle='%s';" % title).encode()
+                text += b"\0" * (-len(text) % 16)
+                self.wfile.write(chunk + bytes([len(text) // 16]) + text)
+                time.sleep(0.45)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    def log_message(self, *arguments):
+        pass
+
+
+def mpris_radio():
+    os.makedirs(MEDIA)
+    tone = os.path.join(MEDIA, "radio.mp3")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=660:duration=2",
+                    "-ac", "2", "-b:a", "128k", "-write_xing", "0", "-id3v2_version", "0", tone], check=True)
+    with open(tone, "rb") as data:
+        IcyStation.payload = data.read()
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), IcyStation)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    station = os.path.join(MEDIA, "station.m3u")
+    with open(station, "w") as listing:
+        listing.write("#EXTM3U\nhttp://127.0.0.1:%d/stream\n" % server.server_address[1])
+    monitor = Monitor()
+    process, frame, _ = start(station)
+    wait_for("the first title", lambda: playerctl("metadata", "title") == "Tester - First Song")
+    if playerctl("status") != "Playing" or playerctl("metadata", "mpris:length"):
+        fail("a live stream: status %r, length %r" % (playerctl("status"), playerctl("metadata", "mpris:length")))
+    if player_property("CanSeek") != "(<false>,)":
+        fail("CanSeek is %r for a live stream" % player_property("CanSeek"))
+    wait_for("the second title", lambda: playerctl("metadata", "title") == "Tester - Second Song", 30)
+    monitor.saw("the new title in PropertiesChanged",
+                r"PropertiesChanged.*'Metadata': <\{[^\n]*'xesam:title': <'Tester - Second Song'>")
+    monitor.close()
+    finish(process, frame)
+    server.shutdown()
+
+
+CASES = {"pages": pages, "values": values, "hotkeys": hotkeys, "mpris": mpris, "mpris_radio": mpris_radio}
 
 if __name__ == "__main__":
     CASES[sys.argv[1]]()

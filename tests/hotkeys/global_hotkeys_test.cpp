@@ -6,10 +6,8 @@
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 
-#include <map>
-#include <set>
-#include <tuple>
 
+#include "hotkeys/fake_grabber.h"
 #include "hotkeys/global_hotkeys.h"
 #include "hotkeys/hotkey_rules.h"
 #include "hotkeys/virtual_keys.h"
@@ -18,44 +16,7 @@
 namespace harkwell {
 namespace {
 
-struct Grab {
-  unsigned keysym;
-  unsigned modifiers;
-  bool operator<(const Grab& other) const {
-    return std::tie(keysym, modifiers) < std::tie(other.keysym, other.modifiers);
-  }
-};
-
-// Grabs by number like the X11 grabber; combinations in `heldElsewhere`
-// belong to another program.
-class FakeGrabber : public KeyGrabber {
- public:
-  HotkeyDesktop Desktop() const override { return HotkeyDesktop::kX11; }
-  GrabResult Grab(int id, unsigned keysym, unsigned modifiers) override {
-    if (heldElsewhere.count({keysym, modifiers})) return GrabResult::kInUse;
-    grabs[id] = {keysym, modifiers};
-    return GrabResult::kGrabbed;
-  }
-  void Release(int id) override { grabs.erase(id); }
-  void SetPressHandler(std::function<void(int id)> handler) override { press = std::move(handler); }
-
-  // What a press of the combination does, as the X server would route it.
-  void Press(unsigned keysym, unsigned modifiers) {
-    for (const auto& [id, grab] : grabs) {
-      if (grab.keysym == keysym && grab.modifiers == modifiers) return press(id);
-    }
-  }
-  bool Holds(unsigned keysym, unsigned modifiers) const {
-    for (const auto& [id, grab] : grabs) {
-      if (grab.keysym == keysym && grab.modifiers == modifiers) return true;
-    }
-    return false;
-  }
-
-  std::map<int, struct Grab> grabs;
-  std::set<struct Grab> heldElsewhere;
-  std::function<void(int id)> press;
-};
+using testing::FakeGrabber;
 
 constexpr unsigned kCtrlAlt = hotkey_modifier::kCtrl | hotkey_modifier::kAlt;
 

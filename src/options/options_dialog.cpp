@@ -176,10 +176,13 @@ class OptionsDialog : public wxDialog {
                                wxTE_READONLY);
         break;
       case Kind::kText:
+        input = new wxTextCtrl(page, control.id, FromUtf8(text), wxDefaultPosition, wxSize(FromDIP(300), -1));
+        break;
       case Kind::kList:
       case Kind::kLabel:
       case Kind::kButton:
-        input = new wxTextCtrl(page, control.id, FromUtf8(text), wxDefaultPosition, wxSize(FromDIP(300), -1));
+        // Not fields: BuildPage makes labels and buttons, the hotkeys page its list.
+        input = new wxStaticText(page, control.id, Text(control.text));
         break;
     }
     if (std::find(form_.disabled.begin(), form_.disabled.end(), control.id) != form_.disabled.end()) {

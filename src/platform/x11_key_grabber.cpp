@@ -120,6 +120,8 @@ class X11KeyGrabber final : public KeyGrabber {
     gdk_x11_display_error_trap_push(display);
     ForEachVariant(grab, [&](unsigned mask) { XUngrabKey(x, grab.keycode, mask, DefaultRootWindow(x)); });
     gdk_x11_display_error_trap_pop_ignored(display);
+    // Sent now: another program may take the combination the next moment.
+    XFlush(x);
   }
 
   void StartFiltering() {

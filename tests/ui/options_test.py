@@ -30,6 +30,7 @@ import threading
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 from ui_driver import (INI, WORK, choose_exit, dismiss, fail, find_alert, find_frame, find_window, menu_bar_of,
                        read_ini, spoken, start_program, wait_exit, wait_for, window_id)
@@ -80,9 +81,16 @@ def finish(process, frame, exit_name="Exit"):
         fail("non-zero exit code")
 
 
+def tabs_of(dialog):
+    tab_list = pyatspi.findDescendant(dialog, lambda node: node.getRole() == pyatspi.ROLE_PAGE_TAB_LIST)
+    tabs = list(tab_list) if tab_list is not None else []
+    return tab_list, [tab.name if tab is not None else None for tab in tabs]
+
+
 def open_options(window):
     subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "ctrl+comma"], check=True)
     dialog = wait_for("the Options dialog", lambda: find_window("Options"))
+    wait_for("the Options tabs", settled(lambda: len(tabs_of(dialog)[1]) == len(PAGES) and all(tabs_of(dialog)[1])))
     focus_window("Options")
     return dialog
 
@@ -105,17 +113,33 @@ def label_of(node):
 
 
 def show_page(dialog, name):
-    tab_list = pyatspi.findDescendant(dialog, lambda node: node.getRole() == pyatspi.ROLE_PAGE_TAB_LIST)
-    names = [tab.name for tab in tab_list]
-    tab_list.querySelection().selectChild(names.index(name))
-    wait_for("the %s page" % name, lambda: tab_list[names.index(name)].getState().contains(pyatspi.STATE_SELECTED))
+    # The tree of a dialog that has just opened may still be filling in.
+    def select():
+        tab_list, names = tabs_of(dialog)
+        index = names.index(name)
+        if not tab_list[index].getState().contains(pyatspi.STATE_SELECTED):
+            tab_list.querySelection().selectChild(index)
+            return None
+        return True
+    wait_for("the %s page" % name, settled(select))
     time.sleep(0.2)
 
 
+def settled(probe):
+    """A probe of the accessibility tree that answers nothing, rather than
+    failing, while the tree is changing under it."""
+    def attempt():
+        try:
+            return probe()
+        except (TypeError, AttributeError, ValueError, GLib.GError):
+            return None
+    return attempt
+
+
 def control(dialog, role, label):
-    found = wait_for("the %r control" % label, lambda: pyatspi.findDescendant(
-        dialog, lambda node: node.getRole() == role and showing(node) and label_of(node) == label))
-    return found
+    return wait_for("the %r control" % label, settled(lambda: pyatspi.findDescendant(
+        dialog() if callable(dialog) else dialog,
+        lambda node: node.getRole() == role and showing(node) and label_of(node) == label)))
 
 
 def set_text(dialog, label, text, role=pyatspi.ROLE_TEXT):
@@ -127,7 +151,7 @@ def click(title, label):
     """Presses a button from the keyboard: a button that opens a modal dialog
     must not be pressed through AT-SPI, whose call would wait for it."""
     focus_window(title)
-    button = control(find_window(title), pyatspi.ROLE_PUSH_BUTTON, label)
+    button = control(lambda: find_window(title), pyatspi.ROLE_PUSH_BUTTON, label)
     button.queryComponent().grabFocus()
     wait_for("the %r button focused" % label, lambda: button.getState().contains(pyatspi.STATE_FOCUSED))
     key("space")
@@ -160,8 +184,7 @@ def ini_value(key):
 def pages():
     process, frame, window = start()
     dialog = open_options(window)
-    tab_list = pyatspi.findDescendant(dialog, lambda node: node.getRole() == pyatspi.ROLE_PAGE_TAB_LIST)
-    names = [tab.name for tab in tab_list]
+    names = tabs_of(dialog)[1]
     if names != PAGES:
         fail("the tabs are %r" % names)
     for name in PAGES:
@@ -257,16 +280,19 @@ def values():
     if ini_value("ConvolutionIR") != ir:
         fail("ConvolutionIR is %r after Cancel" % ini_value("ConvolutionIR"))
 
-    # French translates the menu at once.
+    # French translates the menu at once; the mid frequency 300 is taken.
     dialog = open_options(window)
+    show_page(dialog, "Advanced")
+    set_text(dialog, "Mid (200-5k):", "300")
+    show_page(dialog, "Playback")
     choose(dialog, "Language:", "Français")
     click("Options", "OK")
     dismiss("Le changement de langue prendra pleinement effet après le redémarrage.")
     bar = menu_bar_of(frame)
     wait_for("the menu in French", lambda: bar[0].name == "Fichier")
     finish(process, frame, "Quitter")
-    if ini_value("Language") != "fr" or ini_value("ConvolutionIR") != ir:
-        fail("the settings file lost the language or the response:\n" + read_ini())
+    if ini_value("Language") != "fr" or ini_value("ConvolutionIR") != ir or ini_value("EQMidFreq") != "300.0":
+        fail("the settings file lost the language, the response or the mid frequency:\n" + read_ini())
 
 
 # --- hotkeys ---------------------------------------------------------------

@@ -14,12 +14,13 @@ hotkeys:  a stored hotkey fires while another X client has the focus; a
           combination that client holds is said to be in use when assigned;
           a stored Ctrl+Alt+F7 cannot work; switching hotkeys off releases
           the grabs, the media keys' too.
-mpris:    playerctl plays, pauses, seeks, skips, reads the title and sets the
-          volume; the interfaces introspect; PropertiesChanged and Seeked
+mpris:    playerctl plays, pauses, seeks, skips, opens a file, reads the title
+          and sets the volume; the interfaces introspect; PropertiesChanged and Seeked
           follow; the XF86AudioPlay key pauses; a second copy takes an
           instance name.
 mpris_radio: a station's stream titles are the published title, each new
-          one announced by PropertiesChanged; no length, no seeking.
+          one announced by PropertiesChanged; no length, no seeking; Quit
+          ends the program.
 """
 import http.server
 import os
@@ -470,6 +471,11 @@ def mpris():
     wait_for("the first song again", lambda: playerctl("metadata", "title") == "First Song")
     playerctl("stop")
     wait_for("stopped", lambda: playerctl("status") == "Stopped")
+    third = make_song("third song.ogg", "Third Song")
+    playerctl("open", "file://" + third.replace(" ", "%20"))
+    wait_for("the opened song", lambda: playerctl("metadata", "title") == "Third Song")
+    if playerctl("metadata", "xesam:url") != "file://" + third.replace(" ", "%20"):
+        fail("xesam:url is %r" % playerctl("metadata", "xesam:url"))
 
     # The media key, grabbed as an X key where no desktop handles it.
     playerctl("play")
@@ -542,7 +548,12 @@ def mpris_radio():
     monitor.saw("the new title in PropertiesChanged",
                 r"PropertiesChanged.*'Metadata': <\{[^\n]*'xesam:title': <'Tester - Second Song'>")
     monitor.close()
-    finish(process, frame)
+    # Quit ends the program as Exit does.
+    subprocess.run(["gdbus", "call", "--session", "--dest", "org.mpris.MediaPlayer2.harkwell", "--object-path",
+                    "/org/mpris/MediaPlayer2", "--method", "org.mpris.MediaPlayer2.Quit"], check=True,
+                   capture_output=True)
+    if wait_exit(process) != 0:
+        fail("non-zero exit code after Quit")
     server.shutdown()
 
 

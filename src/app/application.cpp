@@ -47,12 +47,28 @@ void LatePlayerControl::ReplaceQueue(std::vector<std::string> locations, int sta
   if (PlayerControl* player = Joined()) player->ReplaceQueue(std::move(locations), start);
 }
 
+void LatePlayerControl::PlayAndReport(std::string location, std::function<void(bool opened)> finished) {
+  if (PlayerControl* player = Joined()) {
+    player->PlayAndReport(std::move(location), std::move(finished));
+  } else if (finished) {
+    finished(false);
+  }
+}
+
 void LatePlayerControl::PlayEntry(int index, bool autoplay) {
   if (PlayerControl* player = Joined()) player->PlayEntry(index, autoplay);
 }
 
 void LatePlayerControl::SeekTo(double seconds) {
   if (PlayerControl* player = Joined()) player->SeekTo(seconds);
+}
+
+void LatePlayerControl::SetMuted(bool muted) {
+  if (PlayerControl* player = Joined()) player->SetMuted(muted);
+}
+
+void LatePlayerControl::StartRecording() {
+  if (PlayerControl* player = Joined()) player->StartRecording();
 }
 
 Application::Application(UiPort& port, StartupState startup, std::unique_ptr<SpeechOutput> speechOutput,

@@ -42,11 +42,25 @@ class LatePlayerControl final : public PlayerControl {
   void Attach(PlayerControl* player);
 
   void ReplaceQueue(std::vector<std::string> locations, int start) override;
+  void PlayAndReport(std::string location, std::function<void(bool opened)> finished) override;
   void PlayEntry(int index, bool autoplay) override;
   void SeekTo(double seconds) override;
   double PositionSeconds() override { return player_ ? player_->PositionSeconds() : 0.0; }
   PlaybackStatus Status() override { return player_ ? player_->Status() : PlaybackStatus::kStopped; }
+  bool HasChapters() override { return player_ ? player_->HasChapters() : false; }
   NowPlayingInfo NowPlaying() override { return player_ ? player_->NowPlaying() : NowPlayingInfo{}; }
+  // Before the stack has joined nothing plays or records: stopping has
+  // nothing to do; muting applies to what opens next, so it joins.
+  void Stop() override {
+    if (player_) player_->Stop();
+  }
+  void SetMuted(bool muted) override;
+  bool Muted() override { return player_ && player_->Muted(); }
+  void StartRecording() override;
+  void StopRecording() override {
+    if (player_) player_->StopRecording();
+  }
+  bool IsRecording() override { return player_ && player_->IsRecording(); }
   void SetVolume(double factor) override;
   void SetRate(double factor) override;
   void AddChangeListener(std::function<void(PlayerChange)> listener) override;

@@ -14,6 +14,8 @@
 #include "app/menu_bar_wx.h"
 #include "dialog_parts/dialog_registry_wx.h"
 #include "i18n/translate_wx.h"
+#include "video/video_host_wx.h"
+#include "video/video_module.h"
 
 namespace harkwell {
 namespace {
@@ -51,6 +53,8 @@ void MainWindow::OnActivate(wxActivateEvent& event) {
 
 bool MainWindow::Attach(Application& application) {
   application_ = &application;
+  // Before creation plays the command line: a video there needs its host.
+  if (auto* video = application.Modules().Find<VideoModule>()) AttachVideoHost(*keyboardSurface_, *video);
   if (!application.OnCreate()) {
     application_ = nullptr;
     return false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "base/media_stack.h"
 
@@ -37,5 +38,13 @@ class LinkedMediaStack final : public MediaStackSource {
  private:
   CreateMediaStackFunction create_;
 };
+
+// The stack as this program has it: linked in when it is (tests, a
+// single-image build), else the shared module "harkwell-media.so" from the
+// program's parts folder, loaded on a worker thread.
+std::unique_ptr<MediaStackSource> ProgramMediaStackSource();
+
+// The shared module holding the decoding stack.
+inline constexpr const char* kMediaStackFile = "harkwell-media.so";
 
 }  // namespace harkwell

@@ -11,8 +11,12 @@
 #include "options/options_module.h"
 #include "platform/x11_key_grabber.h"
 #include "playlist_manager/playlist_manager_module.h"
+#include "radio/radio_module.h"
+#include "scheduler/scheduler_module.h"
 #include "speech/speech_module.h"
 #include "speech/speech_output.h"
+#include "youtube/youtube_module.h"
+#include "video/video_module.h"
 
 namespace harkwell {
 
@@ -24,6 +28,10 @@ void CreateProgramModules(ProgramServices& services, std::unique_ptr<SpeechOutpu
   modules.Add(std::make_unique<BookmarksModule>(services));
   modules.Add(std::make_unique<PlaylistManagerModule>(services));
   modules.Add(std::make_unique<SongHistoryModule>(services));
+  modules.Add(std::make_unique<RadioModule>(services));
+  modules.Add(std::make_unique<SchedulerModule>(services));
+  modules.Add(std::make_unique<YouTubeModule>(services));
+  modules.Add(std::make_unique<VideoModule>(services));
   modules.Add(std::make_unique<HotkeysModule>(services, CreateDesktopKeyGrabber()));
   modules.Add(std::make_unique<MprisModule>(services));
   modules.Add(std::make_unique<OptionsModule>(services));

@@ -31,7 +31,9 @@ std::vector<TimerRoute> ShellModule::Timers() {
 }
 
 std::vector<StartStep> ShellModule::StartSteps() {
-  return {{StartStage::kTimers, [this] {
+  // Counted from the window's showing: hand-overs queued meanwhile are taken
+  // right after it and belong to the files this copy started with.
+  return {{StartStage::kAfterShown, [this] {
              handover_.MarkCreated(services_.port.TickCountMs());
              return true;
            }}};

@@ -1,9 +1,9 @@
 // The HTTP client over libcurl: the only file of the program that includes a
-// curl header, so the library can later be loaded on first use. One easy
+// curl header; it is a shared module of its own, loaded on the first request. One easy
 // handle per call, driven by a multi handle whose wait wakes every tenth of a
 // second to look at the caller's cancel flag. curl reads the system proxy
 // variables (http_proxy, https_proxy, no_proxy) itself; nothing here overrides them.
-#include "net/http_client.h"
+#include "net/http_backend.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -20,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include "net/url.h"
 
 namespace harkwell::net {
 namespace {
@@ -356,21 +355,6 @@ void Configure(CURL* easy, const HttpRequest& request, Transfer& transfer, curl_
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
 }
 
-// The request's own faults, found before anything is sent.
-bool CheckRequest(const HttpRequest& request, HttpResponse& response) {
-  if (!HasHttpScheme(request.url)) {
-    Fail(response, FailureKind::BadScheme, "only http and https addresses are fetched");
-  } else if (!IsHttpUrl(request.url)) {
-    Fail(response, FailureKind::Other, "malformed address");
-  } else if (std::any_of(request.headers.begin(), request.headers.end(),
-                         [](const std::string& line) { return line.find_first_of("\r\n") != std::string::npos; })) {
-    Fail(response, FailureKind::Other, "request header holds a line break");
-  } else if (request.cancel != nullptr && request.cancel->load()) {
-    Fail(response, FailureKind::Cancelled, "cancelled");
-  }
-  return response.failure == FailureKind::None;
-}
-
 void Conclude(CURLcode code, const char* errorText, const Transfer& transfer, HttpResponse& response) {
   if (transfer.fileFailed) {
     Fail(response, FailureKind::FileWrite, "cannot write the file: " + transfer.fileError);
@@ -388,8 +372,8 @@ void Conclude(CURLcode code, const char* errorText, const Transfer& transfer, Ht
 }
 
 HttpResponse Run(const HttpRequest& request, const std::string* path) {
+  // The entry points have checked the request's own faults.
   HttpResponse response;
-  if (!CheckRequest(request, response)) return response;
   InitialiseCurlOnce();
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   curl_slist* list = nullptr;
@@ -433,43 +417,15 @@ HttpResponse Run(const HttpRequest& request, const std::string* path) {
 
 }  // namespace
 
-std::string HttpResponse::Header(std::string_view name) const {
-  for (const auto& [headerName, value] : headers) {
-    if (headerName.size() == name.size() && strncasecmp(headerName.c_str(), name.data(), name.size()) == 0) {
-      return value;
-    }
-  }
-  return {};
-}
-
-HttpResponse Fetch(const HttpRequest& request) { return Run(request, nullptr); }
-
-HttpResponse Download(const HttpRequest& request, const std::string& path) { return Run(request, &path); }
-
-std::string_view FailureName(FailureKind kind) {
-  switch (kind) {
-    case FailureKind::None:
-      return "no failure";
-    case FailureKind::BadScheme:
-      return "not an http or https address";
-    case FailureKind::Connect:
-      return "could not connect";
-    case FailureKind::Timeout:
-      return "timed out";
-    case FailureKind::TooLarge:
-      return "too large";
-    case FailureKind::Cancelled:
-      return "cancelled";
-    case FailureKind::TooManyRedirects:
-      return "too many redirects";
-    case FailureKind::Incomplete:
-      return "incomplete";
-    case FailureKind::FileWrite:
-      return "cannot write the file";
-    case FailureKind::Other:
-      break;
-  }
-  return "failed";
-}
-
 }  // namespace harkwell::net
+
+// The backend's entry point: the program finds it in the shared module, or
+// linked in (tests).
+extern "C" const harkwell::net::HttpBackend* harkwell_http_backend() {
+  static const harkwell::net::HttpBackend backend{
+      [](const harkwell::net::HttpRequest& request) { return harkwell::net::Run(request, nullptr); },
+      [](const harkwell::net::HttpRequest& request, const std::string& path) {
+        return harkwell::net::Run(request, &path);
+      }};
+  return &backend;
+}

@@ -32,7 +32,7 @@ std::vector<int> OptionsModule::Dialogs() const { return {dialog::kOptions}; }
 
 OptionsForm OptionsModule::Open() {
   Settings& settings = services_.settings.Values();
-  if (settings.recordingPath.empty()) settings.recordingPath = MusicFolder(environment_).string();
+  if (settings.recordingPath.empty()) settings.recordingPath = UserFolder("MUSIC", "Music", environment_).string();
   std::vector<OutputDeviceChoice> devices;
   int current = -1;
   if (AudioOptions* audio = services_.modules.Find<AudioOptions>()) {

@@ -21,11 +21,19 @@ constexpr int kJumpToTimeDialog = 660;
 constexpr int kOpenUrlDialog = 650;
 constexpr std::size_t kJumpTextLimit = 63;
 
-// The Open dialog's filter: the formats the decoder reads, then everything.
+// The Open dialog's filters, as they stand in every language; the first,
+// with audio, video and playlists, is preselected.
 constexpr char kOpenWildcard[] =
-    "Audio files|*.mp3;*.ogg;*.oga;*.opus;*.flac;*.wav;*.m4a;*.m4b;*.aac;*.mp4;*.wma;*.wv;*.ape;*.mpc;*.aiff;"
-    "*.aif;*.mid;*.midi;*.kar;*.rmi;*.mod;*.xm;*.it;*.s3m;*.mka;*.webm;*.caf;*.dsf;*.tta|"
-    "Playlists|*.m3u;*.m3u8;*.pls|All files|*";
+    "All Supported|*.mp3;*.mp2;*.mp1;*.wav;*.ogg;*.oga;*.flac;*.m4a;*.m4b;*.m4r;*.mp4;*.wma;*.aac;*.opus;"
+    "*.aiff;*.aif;*.ape;*.wv;*.alac;*.mid;*.midi;*.rmi;*.kar;*.dff;*.dsf;*.cda;*.mod;*.s3m;*.xm;*.it;*.mtm;"
+    "*.umx;*.mpc;*.mka;*.caf;*.tta;*.mkv;*.avi;*.mov;*.webm;*.wmv;*.flv;*.ts;*.m2ts;*.vob;*.ogv;*.3gp;*.mpg;"
+    "*.mpeg;*.m4v;*.divx;*.rmvb;*.m3u;*.m3u8;*.pls|"
+    "Audio Files|*.mp3;*.mp2;*.mp1;*.wav;*.ogg;*.oga;*.flac;*.m4a;*.m4b;*.m4r;*.mp4;*.wma;*.aac;*.opus;"
+    "*.aiff;*.aif;*.ape;*.wv;*.alac;*.mid;*.midi;*.rmi;*.kar;*.dff;*.dsf;*.cda;*.mod;*.s3m;*.xm;*.it;*.mtm;"
+    "*.umx;*.mpc;*.mka;*.caf;*.tta|"
+    "Video Files|*.mp4;*.mkv;*.avi;*.mov;*.webm;*.wmv;*.flv;*.ts;*.m2ts;*.vob;*.ogv;*.3gp;*.mpg;*.mpeg;*.m4v;"
+    "*.divx;*.rmvb|"
+    "Playlists|*.m3u;*.m3u8;*.pls|All Files (*.*)|*";
 
 }  // namespace
 
@@ -152,10 +160,18 @@ void PlayerCommands::ShowTagDialog(int command) {
 }
 
 void PlayerCommands::ReplaceQueue(std::vector<std::string> entries, int start) {
-  if (transport_->Busy()) return;
+  ReplaceQueue(std::move(entries), start, nullptr);
+}
+
+void PlayerCommands::ReplaceQueue(std::vector<std::string> entries, int start,
+                                  std::function<void(bool opened)> finished) {
+  if (transport_->Busy() || entries.empty()) {
+    if (finished) finished(false);
+    return;
+  }
   queue_.entries = std::move(entries);
   queue_.current = -1;
-  if (!queue_.entries.empty()) transport_->PlayEntry(start, true);
+  transport_->PlayEntry(start, true, std::move(finished));
 }
 
 void PlayerCommands::OpenFiles() {
@@ -235,7 +251,7 @@ void PlayerCommands::ApplyStreamParameter(int id, float value) {
 double PlayerCommands::PositionForSavedState() const {
   const std::optional<std::string> entry = CurrentEntry();
   if (!entry) return 0.0;
-  if (session_->HasOutput()) return transport_->CurrentPosition();
+  if (session_->HasOutput() || session_->ActiveVideo() != nullptr) return transport_->CurrentPosition();
   return *entry == restoredLocation_ ? restoredPositionSeconds_ : 0.0;
 }
 

@@ -53,6 +53,8 @@ class PlayerCommands {
 
   // Replaces the queue and plays from `start`.
   void ReplaceQueue(std::vector<std::string> entries, int start);
+  // The same, then `finished` once with whether the entry opened.
+  void ReplaceQueue(std::vector<std::string> entries, int start, std::function<void(bool opened)> finished);
   // The saved playback state of the last run: opened and positioned.
   void Restore(const RestoredPlayback& restored);
   // The pitch (1), tempo (2) and rate (3) stream effects on what plays now.

@@ -7,6 +7,7 @@
 #include "audio/recording/recording_module.h"
 #include "audio/tempo/tempo_processor.h"
 #include "base/command_ids.h"
+#include "base/module_set.h"
 #include "base/ui_port.h"
 #include "bookmarks/resume_positions.h"
 #include "history/song_history_capture.h"
@@ -32,7 +33,7 @@ struct NoTags final : TagSource {
 
 PlayerModule::PlayerModule(ProgramServices& services, audio::AudioEngine& engine, audio::EffectsModule& effects,
                            audio::RecordingModule& recording)
-    : services_(services), effects_(effects) {
+    : services_(services), effects_(effects), recording_(recording) {
   commands_ = std::make_unique<PlayerCommands>(services.port, services.settings.Values(), services.queue, engine,
                                                effects.Chain(), recording.FileRecorder(), CreateHooks());
   options_ = std::make_unique<StackOptions>(services.settings.Values(), engine, effects, *commands_);
@@ -49,11 +50,20 @@ PlayerHooks PlayerModule::CreateHooks() {
   hooks.session.resumePosition = [&settings](const std::string& location, double lengthSeconds) {
     return GetResumePosition(location, settings, lengthSeconds);
   };
+  // The video player is one of the program's modules, when it has one.
+  hooks.session.video = [this] { return services_.modules.Find<VideoBackend>(); };
   hooks.transport.storePosition = [&settings](const std::string& location, double position, double length) {
     StorePosition(location, settings, length, position);
   };
   // The playlist manager, when open, moves its selection to the new entry.
   hooks.transport.followCurrent = [this] { services_.port.PostMessage(message::kPlaylistFollow, 0, 0); };
+  // A station opens on a worker thread: a recording asked for meanwhile
+  // starts once it has opened, and not at all when it could not open.
+  hooks.transport.entrySettled = [this](bool opened) {
+    if (!recordWhenOpened_) return;
+    recordWhenOpened_ = false;
+    if (opened) RecordWhatPlays();
+  };
   hooks.streamTitleChanged = [&settings](const std::string& title) {
     CaptureStreamTitle(title, settings.speakTrackChange);
   };
@@ -176,6 +186,10 @@ void PlayerModule::ReplaceQueue(std::vector<std::string> locations, int start) {
   Notify(PlayerChange::kState);
 }
 
+void PlayerModule::PlayAndReport(std::string location, std::function<void(bool opened)> finished) {
+  commands_->ReplaceQueue({std::move(location)}, 0, std::move(finished));
+}
+
 void PlayerModule::PlayEntry(int index, bool autoplay) {
   commands_->Player().PlayEntry(index, autoplay);
   Notify(PlayerChange::kState);
@@ -218,6 +232,10 @@ bool PlayerModule::LoadImpulseResponse(const std::string& path) { return options
 double PlayerModule::PositionSeconds() { return commands_->Player().CurrentPosition(); }
 
 PlaybackStatus PlayerModule::Status() {
+  if (VideoBackend* video = commands_->Session().ActiveVideo()) {
+    const VideoStatus status = video->Status();
+    return status.playing ? PlaybackStatus::kPlaying : status.paused ? PlaybackStatus::kPaused : PlaybackStatus::kStopped;
+  }
   const audio::OutputStream* output = commands_->Session().Output();
   if (output == nullptr) return PlaybackStatus::kStopped;
   switch (output->GetActivity()) {
@@ -228,6 +246,8 @@ PlaybackStatus PlayerModule::Status() {
   }
   return PlaybackStatus::kStopped;
 }
+
+bool PlayerModule::HasChapters() { return commands_->Chapters().HasChapters(); }
 
 NowPlayingInfo PlayerModule::NowPlaying() {
   NowPlayingInfo info;
@@ -243,11 +263,49 @@ NowPlayingInfo PlayerModule::NowPlaying() {
     info.title = NowPlayingText(*tags);
     info.artist = GetTag(*tags, "ARTIST");
     info.album = GetTag(*tags, "ALBUM");
+    info.stationName = StationName(*tags);
     const std::string tagTitle = GetTag(*tags, "TITLE");
     if (!tagTitle.empty() && !info.live) info.title = tagTitle;
   }
+  if (VideoBackend* video = session.ActiveVideo()) info.title = video->Title();
   if (info.title.empty() && !info.location.empty()) info.title = TrackAnnouncement(NoTags{}, info.location);
   return info;
 }
+
+void PlayerModule::Stop() {
+  recordWhenOpened_ = false;
+  commands_->Player().Stop();
+  Notify(PlayerChange::kState);
+}
+
+void PlayerModule::SetMuted(bool muted) { commands_->Player().SetMuted(muted); }
+
+bool PlayerModule::Muted() { return commands_->Player().Muted(); }
+
+void PlayerModule::StartRecording() {
+  if (IsRecording()) return;
+  if (commands_->Player().Busy()) {
+    recordWhenOpened_ = true;
+    return;
+  }
+  RecordWhatPlays();
+}
+
+void PlayerModule::RecordWhatPlays() {
+  audio::Recorder& recorder = recording_.FileRecorder();
+  // The flag of a recording whose stream has closed waits for the next
+  // toggle; that recording is over, so it is ended (and said so) first.
+  if (recorder.IsRecording()) recorder.StopRecording();
+  recorder.ToggleRecording(commands_->Session().Output(), services_.settings.Values());
+  commands_->RefreshStatus();
+}
+
+void PlayerModule::StopRecording() {
+  recordWhenOpened_ = false;
+  recording_.FileRecorder().StopRecording();
+  commands_->RefreshStatus();
+}
+
+bool PlayerModule::IsRecording() { return recordWhenOpened_ || recording_.FileRecorder().WritingFile(); }
 
 }  // namespace harkwell

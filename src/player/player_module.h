@@ -39,11 +39,20 @@ class PlayerModule final : public Module, public PlayerControl, public AudioOpti
 
   // PlayerControl
   void ReplaceQueue(std::vector<std::string> locations, int start) override;
+  void PlayAndReport(std::string location, std::function<void(bool opened)> finished) override;
   void PlayEntry(int index, bool autoplay) override;
   void SeekTo(double seconds) override;
   double PositionSeconds() override;
   PlaybackStatus Status() override;
+  bool HasChapters() override;
   NowPlayingInfo NowPlaying() override;
+  void Stop() override;
+  void SetMuted(bool muted) override;
+  bool Muted() override;
+  void StartRecording() override;
+  void StopRecording() override;
+  // A file is being written, or will be once the entry opening has opened.
+  bool IsRecording() override;
   void SetVolume(double factor) override;
   void SetRate(double factor) override;
   void AddChangeListener(std::function<void(PlayerChange)> listener) override;
@@ -65,12 +74,16 @@ class PlayerModule final : public Module, public PlayerControl, public AudioOpti
   void SaveState();
   PlayerHooks CreateHooks();
   void Notify(PlayerChange change);
+  void RecordWhatPlays();
 
   ProgramServices& services_;
   audio::EffectsModule& effects_;
+  audio::RecordingModule& recording_;
   std::unique_ptr<PlayerCommands> commands_;
   std::unique_ptr<StackOptions> options_;
   std::vector<std::function<void(PlayerChange)>> listeners_;
+  // StartRecording came while an entry was still opening.
+  bool recordWhenOpened_ = false;
 };
 
 }  // namespace harkwell

@@ -29,6 +29,7 @@ std::string StateText(const StatusFacts& facts) {
     append(text);
   }
   if (facts.recording) append(Localize("REC"));
+  if (facts.videoShown) append(Localize("Video"));
   return state;
 }
 

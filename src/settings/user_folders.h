@@ -1,16 +1,20 @@
-// The user's own folders as the desktop names them: the XDG user dirs of
-// $XDG_CONFIG_HOME/user-dirs.dirs, with their usual fallbacks.
+// The user's XDG folders (Downloads, Music...) as xdg-user-dirs keeps them
+// in $XDG_CONFIG_HOME/user-dirs.dirs, read without running a shell.
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 #include "settings/environment.h"
 
 namespace harkwell {
 
-// XDG_MUSIC_DIR from $XDG_CONFIG_HOME/user-dirs.dirs (default
-// ~/.config/user-dirs.dirs) with $HOME expanded, else ~/Music; empty when
-// there is no home folder.
-std::filesystem::path MusicFolder(const EnvironmentLookup& environment = ProcessEnvironment());
+// XDG_<name>_DIR ("DOWNLOAD", "MUSIC") from $XDG_CONFIG_HOME/user-dirs.dirs
+// (default ~/.config/user-dirs.dirs): a double-quoted path, absolute or
+// starting with $HOME. A missing entry, another form, or the home folder
+// itself (xdg-user-dirs' way of switching a folder off) gives
+// ~/<fallbackName>. Empty when there is no home folder.
+std::filesystem::path UserFolder(std::string_view name, std::string_view fallbackName,
+                                 const EnvironmentLookup& environment);
 
 }  // namespace harkwell

@@ -47,14 +47,14 @@ std::string_view TrailingSpace(std::string_view text) {
 TEST_F(CatalogueTest, BothTablesHoldExactlyTheSameKeysWithTheirRowTexts) {
   const auto rows = AllCatalogueRows();
   EXPECT_EQ(IdentifierRows().size(), 13u);
-  EXPECT_EQ(MessageRows().size(), 226u);
-  EXPECT_EQ(SettingsRows().size(), 197u);
-  EXPECT_EQ(MenuAndDialogRows().size(), 145u);
+  EXPECT_EQ(MessageRows().size(), 230u);
+  EXPECT_EQ(SettingsRows().size(), 200u);
+  EXPECT_EQ(MenuAndDialogRows().size(), 153u);
   std::set<std::string_view> distinctKeys;
   for (const CatalogueRow& row : rows) distinctKeys.insert(row.key);
-  EXPECT_EQ(distinctKeys.size(), 581u);
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), 581u);
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 581u);
+  EXPECT_EQ(distinctKeys.size(), 596u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), 596u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 596u);
   for (const CatalogueRow& row : rows) {
     const std::string* english = FindCatalogueText(UiLanguage::English, row.key);
     const std::string* french = FindCatalogueText(UiLanguage::French, row.key);

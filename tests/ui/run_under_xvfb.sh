@@ -31,6 +31,10 @@ trap cleanup EXIT
 
 mkdir -p "$work/home" "$work/program/docs"
 cp "$program" "$work/program/harkwell"
+# The program's shared modules sit beside the launcher.
+for part in "$(dirname "$program")"/harkwell-*.so; do
+  [ -e "$part" ] && ln -s "$part" "$work/program/"
+done
 cp "$(dirname "$program")/docs/readme.txt" "$work/program/docs/" 2>/dev/null || true
 
 # The server picks a free display number itself and writes it to a file, so

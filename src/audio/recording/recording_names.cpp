@@ -96,7 +96,9 @@ std::string RecordingFileName(const Settings& settings) {
   return RecordingFileName(settings, RecordingFormatFromSetting(settings.recordingFormat));
 }
 
-fs::path MusicFolder(const EnvironmentLookup& environment) { return harkwell::MusicFolder(environment); }
+fs::path MusicFolder(const EnvironmentLookup& environment) {
+  return UserFolder("MUSIC", "Music", environment);
+}
 
 fs::path RecordingFolder(const Settings& settings, const EnvironmentLookup& environment) {
   if (!settings.recordingPath.empty()) return fs::path(settings.recordingPath);

@@ -6,6 +6,10 @@
 #include "bookmarks/bookmarks_module.h"
 #include "db/database_module.h"
 #include "history/song_history_module.h"
+#include "hotkeys/hotkeys_module.h"
+#include "mpris/mpris_module.h"
+#include "options/options_module.h"
+#include "platform/x11_key_grabber.h"
 #include "playlist_manager/playlist_manager_module.h"
 #include "podcasts/net_web_fetch.h"
 #include "podcasts/podcasts_module.h"
@@ -33,6 +37,9 @@ void CreateProgramModules(ProgramServices& services, std::unique_ptr<SpeechOutpu
   modules.Add(std::make_unique<VideoModule>(services));
   modules.Add(std::make_unique<PodcastsModule>(services, NetWebFetch()));
   modules.Add(std::make_unique<UpdateModule>(services, UpdateSetup::ForProgram(services.executableDirectory)));
+  modules.Add(std::make_unique<HotkeysModule>(services, CreateDesktopKeyGrabber()));
+  modules.Add(std::make_unique<MprisModule>(services));
+  modules.Add(std::make_unique<OptionsModule>(services));
 }
 
 }  // namespace harkwell

@@ -15,9 +15,7 @@ struct UnwiredRange {
 };
 
 inline constexpr UnwiredRange kUnwiredCommands[] = {
-    {103, 103, "options dialog"},
     {106, 106, "tray icon"},
-    {120, 120, "options: layout audit"},
     {700, 700, "tray icon"},
     {702, 702, "tray icon"},
 };

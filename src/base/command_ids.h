@@ -98,6 +98,8 @@ inline constexpr int kUpdateDownloadDone = 1225;
 
 // The program's own dialogs, by the numbers UiPort::ShowDialog takes.
 namespace dialog {
+inline constexpr int kOptions = 500;
+inline constexpr int kAssignHotkey = 600;
 inline constexpr int kYouTube = 750;
 inline constexpr int kBookmarks = 810;
 inline constexpr int kRadio = 850;

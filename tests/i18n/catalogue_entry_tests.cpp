@@ -8,10 +8,11 @@
 namespace harkwell::test {
 namespace {
 
-// Counts are taken from the built catalogue, so a new row elsewhere does not
-// break these tests; the content test pins the number of rows.
+// The catalogue's own size; the block sizes are checked by the content tests.
+std::size_t BuiltKeyCount() { return CatalogueKeyCount(UiLanguage::English); }
+
 TEST_F(CatalogueTest, LaterEntryReplacesTheEarlierText) {
-  const std::size_t built = CatalogueKeyCount(UiLanguage::English);
+  const std::size_t built = BuiltKeyCount();
   ASSERT_TRUE(AddCatalogueEntry("fr", "Speech", "Parole"));
   SetUiLanguage("fr");
   EXPECT_EQ(Localize("Speech"), "Parole");
@@ -27,7 +28,7 @@ TEST_F(CatalogueTest, LaterEntryReplacesTheEarlierText) {
 }
 
 TEST_F(CatalogueTest, BadArgumentsChangeNothing) {
-  const std::size_t built = CatalogueKeyCount(UiLanguage::English);
+  const std::size_t built = BuiltKeyCount();
   struct Case {
     std::string_view code, key, text;
   };
@@ -53,7 +54,7 @@ TEST_F(CatalogueTest, BadArgumentsChangeNothing) {
 }
 
 TEST_F(CatalogueTest, RebuildingRestoresTheCatalogue) {
-  const std::size_t built = CatalogueKeyCount(UiLanguage::French);
+  const std::size_t built = BuiltKeyCount();
   AddCatalogueEntry("en", "Playback", "changed");
   AddCatalogueEntry("fr", "Extra", "En plus");
   BuildCatalogue();

@@ -52,10 +52,14 @@ bool AudioEngine::Start() {
     deviceNumber_ = OutputEngine::kDefaultDevice;
     settings_.deviceName.clear();
   }
+  RefreshStreamOptions();
+  return true;
+}
+
+void AudioEngine::RefreshStreamOptions() {
   openOptions_.midi.soundFont = settings_.soundFont;
   openOptions_.midi.voiceLimit = settings_.midiMaxVoices;
   openOptions_.midi.sincInterpolation = settings_.midiSincInterpolation;
-  return true;
 }
 
 void AudioEngine::Stop() { output_.Release(); }

@@ -45,6 +45,10 @@ class AudioEngine {
   std::string PluginReport();
   void ShowPluginReport();
 
+  // Takes the MIDI options of the settings record (SoundFont, voices,
+  // interpolation) for the streams opened from now on.
+  void RefreshStreamOptions();
+
   int DeviceNumber() const { return deviceNumber_; }
   OutputEngine& Output() { return output_; }
   // How streams are opened: network time-out and buffering, MIDI font.

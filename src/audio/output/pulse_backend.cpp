@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::size_t kFrameBytes = 2 * sizeof(float);
 constexpr auto kReconnectTimeout = std::chrono::seconds(2);
+// About one timing update a second at the default buffer.
+constexpr int kWritesPerTiming = 20;
 
 pa_sample_spec StreamSpec() {
   pa_sample_spec spec{};
@@ -233,8 +235,9 @@ AudioError PulseBackend::Open(int deviceNumber, int playbackBufferMs, Mixer& mix
   // short sound would never start) or playing on into nothing.
   attributes.prebuf = static_cast<std::uint32_t>(kFrameBytes);
   attributes.fragsize = static_cast<std::uint32_t>(-1);
-  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
-                                                    PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+  // Timing is asked for by hand (RequestTiming): the automatic updates would
+  // wake this program several times a second while the stream is corked.
+  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
   if (pa_stream_connect_playback(stream_, sinkName.empty() ? nullptr : sinkName.c_str(), &attributes, flags, nullptr,
                                  nullptr) < 0) {
     pa_stream_unref(stream_);
@@ -259,7 +262,11 @@ AudioError PulseBackend::Open(int deviceNumber, int playbackBufferMs, Mixer& mix
     };
     timing_ = DeviceTiming{std::max(1, msOf(obtained->tlength)), std::max(1, msOf(obtained->minreq))};
   }
-  NoteQueue(false);
+  {
+    std::lock_guard clockLock(clockMutex_);
+    clock_ = QueueClock{handedAtFlush_, 0, Clock::now(), false};
+  }
+  RequestTiming();
   return AudioError::Ok;
 }
 
@@ -300,7 +307,20 @@ void PulseBackend::Fill(std::size_t bytes) {
       break;
     }
   }
-  NoteQueue(!corked_);
+  // Between the server's answers the queue clock runs on by itself; one
+  // answer a second keeps it true.
+  if (++writesSinceTiming_ >= kWritesPerTiming) RequestTiming();
+}
+
+void PulseBackend::RequestTiming() {
+  writesSinceTiming_ = 0;
+  Forget(pa_stream_update_timing_info(
+      stream_,
+      [](pa_stream*, int success, void* self) {
+        auto* backend = static_cast<PulseBackend*>(self);
+        if (success != 0 && backend->StreamReady()) backend->NoteServerQueue();
+      },
+      this));
 }
 
 void PulseBackend::TopUp() {
@@ -313,24 +333,22 @@ void PulseBackend::TopUp() {
     return;
   }
   Fill(writable);
+  RequestTiming();  // the server may have run dry meanwhile: the clock restarts from its answer
 }
 
-void PulseBackend::NoteQueue(bool running) {
-  const Clock::time_point now = Clock::now();
-  const std::int64_t handed = mixer_ != nullptr ? mixer_->HandedDeviceFrames() : 0;
-  std::int64_t queued = -1;
-  pa_usec_t latency = 0;
-  int negative = 0;
-  if (stream_ != nullptr && pa_stream_get_latency(stream_, &latency, &negative) == 0) {
-    queued = negative != 0 ? 0 : static_cast<std::int64_t>(latency * StreamCore::kDeviceRate / 1000000);
+void PulseBackend::NoteServerQueue() {
+  const pa_timing_info* info = pa_stream_get_timing_info(stream_);
+  if (info == nullptr || info->write_index_corrupt != 0 || info->read_index_corrupt != 0) return;
+  // Written but not read by the sink yet; while it plays, the sink's own
+  // buffer is still to be heard too. A corked sink has given up its buffer.
+  std::int64_t queued = (info->write_index - info->read_index) / static_cast<std::int64_t>(kFrameBytes);
+  if (!corked_ && info->playing != 0) {
+    queued += static_cast<std::int64_t>(info->sink_usec) * StreamCore::kDeviceRate / 1000000;
   }
+  const std::int64_t handed = mixer_->HandedDeviceFrames();
   std::lock_guard lock(clockMutex_);
-  if (queued < 0) queued = QueuedAt(clock_, now);  // no timing yet: go on from what was known
   // What a flush dropped can never be heard.
-  clock_.queuedFrames = std::clamp<std::int64_t>(queued, 0, handed - handedAtFlush_);
-  clock_.handedFrames = handed;
-  clock_.at = now;
-  clock_.running = running;
+  clock_ = QueueClock{handed, std::clamp<std::int64_t>(queued, 0, handed - handedAtFlush_), Clock::now(), !corked_};
 }
 
 std::int64_t PulseBackend::QueuedAt(const QueueClock& clock, Clock::time_point now) const {
@@ -354,7 +372,14 @@ void PulseBackend::Resume() {
   if (!StreamReady()) return;
   corked_ = false;
   Forget(pa_stream_cork(stream_, 0, nullptr, nullptr));
-  NoteQueue(true);
+  {
+    std::lock_guard clockLock(clockMutex_);
+    clock_.queuedFrames = QueuedAt(clock_, Clock::now());
+    clock_.handedFrames = mixer_->HandedDeviceFrames();
+    clock_.at = Clock::now();
+    clock_.running = true;
+  }
+  RequestTiming();
 }
 
 void PulseBackend::Suspend() {
@@ -370,6 +395,9 @@ void PulseBackend::Suspend() {
   }
   corked_ = true;
   Forget(pa_stream_cork(stream_, 1, nullptr, nullptr));
+  // The server may have played on a little before the cork reached it: its
+  // answer, which comes after the cork, says exactly what it kept.
+  RequestTiming();
 }
 
 void PulseBackend::DropQueued() {
@@ -384,6 +412,7 @@ void PulseBackend::DropQueued() {
   // The server asks for a full buffer after a flush; the streams may not
   // have it yet, so the mixing thread's next pass hands it over.
   starved_.store(true);
+  RequestTiming();
 }
 
 }  // namespace harkwell::audio

@@ -50,7 +50,8 @@ class PulseBackend final : public DeviceBackend {
     std::string description;
   };
   // What the server was last known to hold: `queuedFrames` at `at`, when the
-  // mixer had handed on `handedFrames`; it drains in real time while running.
+  // mixer had handed on `handedFrames`; it drains in real time while running,
+  // and whatever is handed on later adds to it.
   struct QueueClock {
     std::int64_t handedFrames = 0;
     std::int64_t queuedFrames = 0;
@@ -66,8 +67,10 @@ class PulseBackend final : public DeviceBackend {
   // Mainloop lock held: hands the server up to `bytes` of what the streams
   // have, never silence.
   void Fill(std::size_t bytes);
-  // Mainloop lock held: the queue clock after a write, cork or flush.
-  void NoteQueue(bool running);
+  // Mainloop lock held: asks the server how far it has read; its answer
+  // sets the queue clock (NoteServerQueue).
+  void RequestTiming();
+  void NoteServerQueue();
   std::int64_t QueuedAt(const QueueClock& clock, Clock::time_point now) const;
 
   static void OnContextState(pa_context* context, void* self);
@@ -81,6 +84,7 @@ class PulseBackend final : public DeviceBackend {
   DeviceTiming timing_;
   bool corked_ = true;                      // mainloop lock
   std::int64_t handedAtFlush_ = 0;          // mainloop lock
+  int writesSinceTiming_ = 0;               // mainloop lock
   std::atomic<bool> starved_{false};        // the server asked for more than it got
   mutable std::mutex clockMutex_;
   QueueClock clock_;

@@ -264,7 +264,7 @@ AudioError PulseBackend::Open(int deviceNumber, int playbackBufferMs, Mixer& mix
   }
   {
     std::lock_guard clockLock(clockMutex_);
-    clock_ = QueueClock{handedAtFlush_, 0, Clock::now(), false};
+    clock_ = QueueClock{handedAtFlush_, 0, 0, Clock::now(), false};
   }
   RequestTiming();
   return AudioError::Ok;
@@ -289,6 +289,14 @@ bool PulseBackend::StreamReady() const {
 void PulseBackend::Fill(std::size_t bytes) {
   if (!StreamReady()) return;
   starved_.store(false);
+  {
+    // What was queued has drained until now; what is written next adds to it.
+    std::lock_guard clockLock(clockMutex_);
+    const Clock::time_point now = Clock::now();
+    clock_.bufferFrames = BufferedAt(clock_, now);
+    clock_.handedFrames = mixer_->HandedDeviceFrames();
+    clock_.at = now;
+  }
   while (bytes >= kFrameBytes) {
     void* data = nullptr;
     std::size_t size = bytes - bytes % kFrameBytes;
@@ -341,30 +349,31 @@ void PulseBackend::NoteServerQueue() {
   if (info == nullptr || info->write_index_corrupt != 0 || info->read_index_corrupt != 0) return;
   // Written but not read by the sink yet; while it plays, the sink's own
   // buffer is still to be heard too. A corked sink has given up its buffer.
-  std::int64_t queued = (info->write_index - info->read_index) / static_cast<std::int64_t>(kFrameBytes);
-  if (!corked_ && info->playing != 0) {
-    queued += static_cast<std::int64_t>(info->sink_usec) * StreamCore::kDeviceRate / 1000000;
-  }
+  const std::int64_t buffered = (info->write_index - info->read_index) / static_cast<std::int64_t>(kFrameBytes);
+  const bool playing = !corked_ && info->playing != 0;
   const std::int64_t handed = mixer_->HandedDeviceFrames();
   std::lock_guard lock(clockMutex_);
   // What a flush dropped can never be heard.
-  clock_ = QueueClock{handed, std::clamp<std::int64_t>(queued, 0, handed - handedAtFlush_), Clock::now(), !corked_};
+  clock_.bufferFrames = std::clamp<std::int64_t>(buffered, 0, handed - handedAtFlush_);
+  clock_.sinkFrames = playing ? static_cast<std::int64_t>(info->sink_usec) * StreamCore::kDeviceRate / 1000000 : 0;
+  clock_.handedFrames = handed;
+  clock_.at = Clock::now();
+  clock_.running = !corked_;
 }
 
-std::int64_t PulseBackend::QueuedAt(const QueueClock& clock, Clock::time_point now) const {
-  const std::int64_t handedSince = (mixer_ != nullptr ? mixer_->HandedDeviceFrames() : clock.handedFrames) -
-                                   clock.handedFrames;
-  std::int64_t queued = clock.queuedFrames;
+std::int64_t PulseBackend::BufferedAt(const QueueClock& clock, Clock::time_point now) const {
+  std::int64_t buffered = clock.bufferFrames + (mixer_ != nullptr ? mixer_->HandedDeviceFrames() : clock.handedFrames) -
+                          clock.handedFrames;
   if (clock.running) {
     const auto playedUs = std::chrono::duration_cast<std::chrono::microseconds>(now - clock.at).count();
-    queued -= playedUs * StreamCore::kDeviceRate / 1000000;
+    buffered -= playedUs * StreamCore::kDeviceRate / 1000000;
   }
-  return std::max<std::int64_t>(0, queued) + std::max<std::int64_t>(0, handedSince);
+  return std::max<std::int64_t>(0, buffered);
 }
 
 std::int64_t PulseBackend::QueuedFrames() const {
   std::lock_guard lock(clockMutex_);
-  return QueuedAt(clock_, Clock::now());
+  return BufferedAt(clock_, Clock::now()) + (clock_.running ? clock_.sinkFrames : 0);
 }
 
 void PulseBackend::Resume() {
@@ -374,8 +383,6 @@ void PulseBackend::Resume() {
   Forget(pa_stream_cork(stream_, 0, nullptr, nullptr));
   {
     std::lock_guard clockLock(clockMutex_);
-    clock_.queuedFrames = QueuedAt(clock_, Clock::now());
-    clock_.handedFrames = mixer_->HandedDeviceFrames();
     clock_.at = Clock::now();
     clock_.running = true;
   }
@@ -389,8 +396,10 @@ void PulseBackend::Suspend() {
   // after the resume.
   {
     std::lock_guard clockLock(clockMutex_);
-    clock_.queuedFrames = QueuedAt(clock_, Clock::now());
+    const Clock::time_point now = Clock::now();
+    clock_.bufferFrames = BufferedAt(clock_, now);
     clock_.handedFrames = mixer_->HandedDeviceFrames();
+    clock_.at = now;
     clock_.running = false;
   }
   corked_ = true;
@@ -407,7 +416,7 @@ void PulseBackend::DropQueued() {
   handedAtFlush_ = mixer_->HandedDeviceFrames();
   {
     std::lock_guard clockLock(clockMutex_);
-    clock_ = QueueClock{handedAtFlush_, 0, Clock::now(), !corked_};
+    clock_ = QueueClock{handedAtFlush_, 0, 0, Clock::now(), !corked_};
   }
   // The server asks for a full buffer after a flush; the streams may not
   // have it yet, so the mixing thread's next pass hands it over.

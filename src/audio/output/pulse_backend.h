@@ -49,12 +49,15 @@ class PulseBackend final : public DeviceBackend {
     std::string name;
     std::string description;
   };
-  // What the server was last known to hold: `queuedFrames` at `at`, when the
-  // mixer had handed on `handedFrames`; it drains in real time while running,
-  // and whatever is handed on later adds to it.
+  // What the server was last known to hold: `bufferFrames` in its buffer at
+  // `at`, when the mixer had handed on `handedFrames` (what is handed on
+  // later adds to it, and it drains in real time while running), and the
+  // sink's own latency on top while it plays. Each write brings it up to
+  // date; the server's answers (about once a second) set it right.
   struct QueueClock {
     std::int64_t handedFrames = 0;
-    std::int64_t queuedFrames = 0;
+    std::int64_t bufferFrames = 0;
+    std::int64_t sinkFrames = 0;
     Clock::time_point at{};
     bool running = false;
   };
@@ -71,7 +74,7 @@ class PulseBackend final : public DeviceBackend {
   // sets the queue clock (NoteServerQueue).
   void RequestTiming();
   void NoteServerQueue();
-  std::int64_t QueuedAt(const QueueClock& clock, Clock::time_point now) const;
+  std::int64_t BufferedAt(const QueueClock& clock, Clock::time_point now) const;
 
   static void OnContextState(pa_context* context, void* self);
   static void OnStreamState(pa_stream* stream, void* self);

@@ -7,9 +7,11 @@ for `mpv --no-video`, alternating. Idle and paused: wake-ups per second across
 all the program's threads (their voluntary context switches, from /proc) and
 the server's CPU, beside the server with no client and beside mpv paused.
 
-Usage: program_cpu.py PROGRAM MEDIA_FILE PLAY_SECONDS ROUNDS SERVER_PID 3>&1
+Usage: program_cpu.py PROGRAM MEDIA_FILE PLAY_SECONDS ROUNDS SERVER_PID [EARLIER_PROGRAM] 3>&1
 (run by run_program_cpu_benchmark.sh, which provides the PulseAudio server,
-the X display and the D-Bus session). The figures go to descriptor 3.
+the X display and the D-Bus session). EARLIER_PROGRAM, another build of
+Harkwell (an older commit), is measured the same way in the same run. The
+figures go to descriptor 3.
 """
 import os
 import shutil
@@ -141,9 +143,28 @@ def describe(busiest):
     return ", ".join("%s %.1f" % (name, rate) for name, rate in busiest if rate > 0) or "none"
 
 
+def quiet_figures(label, program, server, media):
+    """Idle (nothing opened) and paused figures of one Harkwell build."""
+    with harkwell(program) as idle:
+        time.sleep(SETTLE_S)
+        rate, busiest, server_cpu = quiet_cost(idle, server)
+    report("  %-38s %6.1f/s  server %.2f %%   (%s)" % (label + ", nothing opened", rate, server_cpu,
+                                                      describe(busiest)))
+    with harkwell(program, media) as paused:
+        time.sleep(SETTLE_S)
+        playing, _ = wakeups(paused.pid, 2.0)  # it does play before the pause
+        press("c")
+        time.sleep(2.0)
+        rate, busiest, server_cpu = quiet_cost(paused, server)
+    report("  %-38s %6.1f/s  server %.2f %%   (%s; %.0f/s while it played)" % (
+        label + ", paused", rate, server_cpu, describe(busiest), playing))
+
+
 def main():
     program, media = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     seconds, rounds, server = float(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+    earlier = os.path.abspath(sys.argv[6]) if len(sys.argv) > 6 else None
+    builds = [("harkwell", program)] + ([("harkwell (earlier build)", earlier)] if earlier else [])
 
     theirs = cpu_seconds(server)
     time.sleep(QUIET_S)
@@ -151,40 +172,32 @@ def main():
     report("sound server with no client: %.2f %% CPU" % alone)
 
     report("nothing heard, over %.0f s (wake-ups per second across all threads; server CPU):" % QUIET_S)
-    with harkwell(program) as idle:
-        time.sleep(SETTLE_S)
-        rate, busiest, server_cpu = quiet_cost(idle, server)
-    report("  harkwell, window open, nothing opened  %6.1f/s  server %.2f %%   (%s)" % (rate, server_cpu,
-                                                                                        describe(busiest)))
-    with harkwell(program, media) as paused:
-        time.sleep(SETTLE_S)
-        press("c")
-        time.sleep(2.0)
-        rate, busiest, server_cpu = quiet_cost(paused, server)
-    report("  harkwell, paused                       %6.1f/s  server %.2f %%   (%s)" % (rate, server_cpu,
-                                                                                        describe(busiest)))
+    for label, build in builds:
+        quiet_figures(label, build, server, media)
     with mpv("--pause", media) as reference:
         time.sleep(SETTLE_S)
         rate, busiest, server_cpu = quiet_cost(reference, server)
-    report("  mpv --pause (reference)                %6.1f/s  server %.2f %%   (%s)" % (rate, server_cpu,
-                                                                                        describe(busiest)))
+    report("  %-38s %6.1f/s  server %.2f %%   (%s)" % ("mpv --pause (reference)", rate, server_cpu,
+                                                      describe(busiest)))
 
-    ours, reference = [], []
-    for _ in range(rounds):  # alternating, so both see the same machine load
-        with harkwell(program, media) as playing:
-            ours.append(playing_cost(playing, server, seconds))
+    figures = {label: [] for label, _ in builds}
+    figures["mpv --no-video"] = []
+    for _ in range(rounds):  # alternating, so all see the same machine load
+        for label, build in builds:
+            with harkwell(build, media) as playing:
+                figures[label].append(playing_cost(playing, server, seconds))
         with mpv(media) as playing:
-            reference.append(playing_cost(playing, server, seconds))
+            figures["mpv --no-video"].append(playing_cost(playing, server, seconds))
     report("playing a 320 kbps MP3, CPU seconds per minute of audio over %.0f s of steady playback, %d rounds:"
            % (seconds, rounds))
-    for name, figures in (("harkwell", ours), ("mpv --no-video", reference)):
-        program_cpu = statistics.median(f[0] for f in figures)
-        server_cpu = statistics.median(f[1] for f in figures)
-        report("  %-15s program %.2f + server %.2f = %.2f   (rounds: %s)" % (
-            name, program_cpu, server_cpu, program_cpu + server_cpu,
-            ", ".join("%.2f+%.2f" % f for f in figures)))
-    total_ours = statistics.median(f[0] + f[1] for f in ours)
-    total_reference = statistics.median(f[0] + f[1] for f in reference)
+    for label, measured in figures.items():
+        program_cpu = statistics.median(f[0] for f in measured)
+        server_cpu = statistics.median(f[1] for f in measured)
+        report("  %-25s program %.2f + server %.2f = %.2f   (rounds: %s)" % (
+            label, program_cpu, server_cpu, program_cpu + server_cpu,
+            ", ".join("%.2f+%.2f" % f for f in measured)))
+    total_ours = statistics.median(f[0] + f[1] for f in figures["harkwell"])
+    total_reference = statistics.median(f[0] + f[1] for f in figures["mpv --no-video"])
     report("  budget: harkwell + server no more than mpv + server: %s"
            % ("met" if total_ours <= total_reference else "EXCEEDED"))
 

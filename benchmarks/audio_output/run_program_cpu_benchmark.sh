@@ -2,12 +2,15 @@
 # The whole program's cost beside mpv's, each with the sound server counted:
 # CPU while playing a 320 kbps MP3, wake-ups while idle and paused. A private
 # PulseAudio with a null sink, a private Xvfb and D-Bus session.
-# Usage: benchmarks/audio_output/run_program_cpu_benchmark.sh PROGRAM [PLAY_SECONDS (60)] [ROUNDS (2)]
+# Usage: benchmarks/audio_output/run_program_cpu_benchmark.sh PROGRAM [PLAY_SECONDS (60)] [ROUNDS (2)] [EARLIER_PROGRAM]
+# EARLIER_PROGRAM: another build of Harkwell (an older commit) measured alongside.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=$(realpath "${1:?usage: $0 PROGRAM [PLAY_SECONDS] [ROUNDS]}")
 seconds=${2:-60}
 rounds=${3:-2}
+earlier=()
+[ -n "${4:-}" ] && earlier=("$(realpath "$4")")
 for tool in pulseaudio Xvfb dbus-run-session mpv ffmpeg xdotool python3; do
   command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 1; }
 done
@@ -64,7 +67,7 @@ else
   echo "note: no private network namespace; no other Harkwell may run meanwhile" >&2
 fi
 if ! "${isolate[@]}" dbus-run-session -- python3 "$here/program_cpu.py" "$program" "$media" "$seconds" "$rounds" \
-  "$pulse_pid" 3>&1 >"$work/session.log" 2>&1; then
+  "$pulse_pid" "${earlier[@]}" 3>&1 >"$work/session.log" 2>&1; then
   grep -v '^dbus-daemon' "$work/session.log" | tail -20 >&2
   exit 1
 fi

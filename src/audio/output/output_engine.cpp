@@ -71,6 +71,14 @@ bool OutputEngine::EnsureBackend() {
   return backend_ != nullptr;
 }
 
+void OutputEngine::ForgetBackend() {
+  std::lock_guard lock(backendMutex_);
+  // Torn down on the device thread, where it was used.
+  worker_->Post([backend = std::move(backend_)]() mutable { backend.reset(); });
+  backend_.reset();
+  backendChosen_ = false;
+}
+
 std::string OutputEngine::DriverName() const {
   std::lock_guard lock(backendMutex_);
   return backend_ ? backend_->DriverName() : std::string();
@@ -94,7 +102,13 @@ AudioError OutputEngine::Start(int deviceNumber, const OutputConfig& config) {
   CloseDevice();
   const OutputConfig clamped = Clamped(config);
   if (!EnsureBackend()) return AudioError::Driver;
-  const AudioError error = OpenDevice(deviceNumber, clamped.bufferMs);
+  AudioError error = OpenDevice(deviceNumber, clamped.bufferMs);
+  // The driver chosen earlier may be gone (a sound server that ended): the
+  // default device is tried once more on whatever answers now.
+  if (error == AudioError::Driver && deviceNumber == kDefaultDevice) {
+    ForgetBackend();
+    if (EnsureBackend()) error = OpenDevice(deviceNumber, clamped.bufferMs);
+  }
   if (error != AudioError::Ok) return error;
   DeviceTiming device;
   {

@@ -75,6 +75,7 @@ class OutputEngine {
 
  private:
   bool EnsureBackend();
+  void ForgetBackend();
   AudioError OpenDevice(int deviceNumber, int playbackBufferMs);
   void CloseDevice();
 

@@ -8,14 +8,14 @@ build_packages=(
   cmake ninja-build g++ pkg-config
   libwxgtk3.2-dev libgtk-3-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libavdevice-dev
   libsdl2-dev libpulse-dev libsoundtouch-dev libsonic-dev libfluidsynth-dev libmysofa-dev
-  libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libspeechd-dev
+  libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libexpat1-dev libspeechd-dev
   libsdbus-c++-dev libx11-dev libsecret-1-dev libmpv-dev libgcrypt20-dev
 )
 runtime_packages=(
-  timgm6mb-soundfont libmysofa1 yt-dlp xdg-utils
+  timgm6mb-soundfont libmysofa1 yt-dlp xdg-utils tzdata libmpv2
 )
 test_packages=(
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi xdotool playerctl ffmpeg
   pulseaudio pulseaudio-utils gnome-keyring libsecret-tools
   librubberband-dev libfftw3-dev

@@ -13,6 +13,7 @@ the X display and the D-Bus session). The figures go to descriptor 3.
 """
 import array
 import os
+import glob
 import shutil
 import signal
 import statistics
@@ -100,6 +101,12 @@ class MonitorRecording:
         self.thread.join(timeout=5)
 
 
+
+def link_program_parts(program, folder):
+    """The program's shared modules sit beside the launcher; the copy gets links to them."""
+    for part in glob.glob(os.path.join(os.path.dirname(os.path.abspath(program)), "harkwell-*.so")):
+        os.symlink(part, os.path.join(folder, os.path.basename(part)))
+
 def stop(process):
     if process.poll() is None:
         process.send_signal(signal.SIGTERM)
@@ -144,6 +151,7 @@ def measure_harkwell(program, media, sink):
     try:
         copy = os.path.join(work, "harkwell")
         shutil.copy(program, copy)
+        link_program_parts(program, work)
         return measure_once([copy, media], sink, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)

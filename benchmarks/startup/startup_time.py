@@ -14,6 +14,7 @@ Usage: dbus-run-session -- benchmarks/startup/startup_time.py PROGRAM REFERENCE 
 (with DISPLAY set to a running Xvfb; run_startup_benchmark.sh does all that).
 """
 import os
+import glob
 import shutil
 import statistics
 import subprocess
@@ -24,11 +25,18 @@ import time
 BUDGET_MS = 300
 
 
+
+def link_program_parts(program, folder):
+    """The program's shared modules sit beside the launcher; the copy gets links to them."""
+    for part in glob.glob(os.path.join(os.path.dirname(os.path.abspath(program)), "harkwell-*.so")):
+        os.symlink(part, os.path.join(folder, os.path.basename(part)))
+
 def measure_once(program):
     work = tempfile.mkdtemp(prefix="harkwell-start-")
     try:
         copy = os.path.join(work, "harkwell")
         shutil.copy(program, copy)
+        link_program_parts(program, work)
         log = os.path.join(work, "speech.log")
         env = dict(os.environ, HOME=work, XDG_STATE_HOME=os.path.join(work, "state"), HARKWELL_SPEECH_LOG=log)
         started = time.monotonic()

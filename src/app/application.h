@@ -1,18 +1,21 @@
-// The program's spine: the ordered creation and destruction of the
-// subsystems, and the dispatch of every command, window message and timer of
-// the main window to the operation of the subsystem that owns it.
+// The program's spine: the modules in creation order, their steps when the
+// main window is created and destroyed, and the dispatch of every command,
+// window message and timer to the module that owns it. It knows nothing
+// about any subsystem; program_modules.cpp lists them, and the decoding
+// stack's modules join when it has been loaded.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "app/handover.h"
-#include "app/player_commands.h"
-#include "bookmarks/bookmark_actions.h"
+#include "app/media_stack_source.h"
+#include "base/module_set.h"
+#include "base/player_control.h"
+#include "base/program_services.h"
 #include "base/ui_port.h"
 #include "playlist/play_queue.h"
 #include "settings/settings.h"
@@ -20,19 +23,7 @@
 
 namespace harkwell {
 
-class AnnouncementQueue;
-class BookmarksController;
-class PlaylistManagerController;
-class SongHistoryController;
 class SpeechOutput;
-namespace audio {
-class AudioEngine;
-class EffectChain;
-struct ChainResult;
-class EffectCycle;
-class EffectState;
-class Recorder;
-}
 
 // What start-up learned before the main window exists.
 struct StartupState {
@@ -41,19 +32,57 @@ struct StartupState {
   PlayQueue initialQueue;                        // built from the command line
 };
 
+// The player's face to the other modules, valid before the decoding stack
+// has joined: an action waits for it (and makes it join), a question about
+// what plays answers "nothing" until then.
+class LatePlayerControl final : public PlayerControl {
+ public:
+  explicit LatePlayerControl(std::function<void()> join) : join_(std::move(join)) {}
+  void Attach(PlayerControl* player) { player_ = player; }
+
+  void ReplaceQueue(std::vector<std::string> locations, int start) override;
+  void PlayAndReport(std::string location, std::function<void(bool opened)> finished) override;
+  void PlayEntry(int index, bool autoplay) override;
+  void SeekTo(double seconds) override;
+  double PositionSeconds() override { return player_ ? player_->PositionSeconds() : 0.0; }
+  PlaybackStatus Status() override { return player_ ? player_->Status() : PlaybackStatus::kStopped; }
+  bool HasChapters() override { return player_ ? player_->HasChapters() : false; }
+  NowPlayingInfo NowPlaying() override { return player_ ? player_->NowPlaying() : NowPlayingInfo{}; }
+  // Before the stack has joined nothing plays or records: stopping has
+  // nothing to do; muting applies to what opens next, so it joins.
+  void Stop() override {
+    if (player_) player_->Stop();
+  }
+  void SetMuted(bool muted) override;
+  bool Muted() override { return player_ && player_->Muted(); }
+  void StartRecording() override;
+  void StopRecording() override {
+    if (player_) player_->StopRecording();
+  }
+  bool IsRecording() override { return player_ && player_->IsRecording(); }
+
+ private:
+  PlayerControl* Joined();
+
+  std::function<void()> join_;
+  PlayerControl* player_ = nullptr;
+};
+
 class Application {
  public:
-  Application(UiPort& port, StartupState startup, std::unique_ptr<SpeechOutput> speechOutput);
+  Application(UiPort& port, StartupState startup, std::unique_ptr<SpeechOutput> speechOutput,
+              std::unique_ptr<MediaStackSource> media);
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
   // The main window's creation handler. False makes window creation fail.
   bool OnCreate();
+  // After the window is shown: the saved state restored when nothing was
+  // opened, and the decoding stack's load begun.
+  void AfterShown();
   // The main window's destruction handler: every way of ending runs it once.
   void OnDestroy();
-  // After the window is shown: restore the saved state when nothing was opened.
-  void AfterShown();
 
   void HandleCommand(int command, std::intptr_t lParam);
   void HandleMessage(int message, std::intptr_t wParam, std::intptr_t lParam);
@@ -63,69 +92,36 @@ class Application {
 
   Settings& CurrentSettings() { return settingsStore_->Values(); }
   PlayQueue& Queue() { return queue_; }
+  ModuleSet& Modules() { return modules_; }
   // The Recent Files submenu's texts, in order; commands 6000 + index.
   std::vector<std::string> RecentMenuTexts();
-  // The logic behind the program's own dialogs.
-  BookmarksController& Bookmarks() { return *bookmarks_; }
-  PlaylistManagerController& PlaylistManager() { return *playlistManager_; }
-  SongHistoryController& SongHistory() { return *songHistory_; }
-
-  // The dispatcher's routes: command ranges and the operation each calls.
-  struct CommandRoute {
-    int first;
-    int last;
-    void (Application::*operation)(int command, std::intptr_t lParam);
-  };
-  static std::span<const CommandRoute> CommandRoutes();
+  // Makes the decoding stack join now, waiting for its load if needed. False
+  // when it cannot be loaded or its audio engine does not start.
+  bool JoinMediaStack();
+  bool MediaStackJoined() const { return mediaJoined_; }
+  // Every module's command routes, in module order (the routing test reads them).
+  const std::vector<CommandRoute>& CommandRoutes() const { return commands_; }
 
  private:
-  static const CommandRoute kRoutes[];
-
-  void Exit(int command, std::intptr_t lParam);
-  void ShowPluginReport(int command, std::intptr_t lParam);
-  void ShowDeviceMenu(int command, std::intptr_t lParam);
-  void SwitchDevice(int command, std::intptr_t lParam);
-  void EffectCycleCommand(int command, std::intptr_t lParam);
-  void EffectToggleCommand(int command, std::intptr_t lParam);
-  void ReportSpatialAudioError(const audio::ChainResult& result);
-  void OpenReadme(int command, std::intptr_t lParam);
-  void ToggleShuffle(int command, std::intptr_t lParam);
-  void CycleRepeat(int command, std::intptr_t lParam);
-  void TransportCommand(int command, std::intptr_t lParam);
-  void InformationCommand(int command, std::intptr_t lParam);
-  void OpenFiles(int command, std::intptr_t lParam);
-  void OpenUrl(int command, std::intptr_t lParam);
-  void AddFolder(int command, std::intptr_t lParam);
-  void PlayRecent(int command, std::intptr_t lParam);
-  void ToggleRecording(int command, std::intptr_t lParam);
-  void ShowPresetMenu(int command, std::intptr_t lParam);
-  void PresetCommand(int command, std::intptr_t lParam);
-  void ApplyEffectParameter(int id, float value);
-  void AddBookmark(int command, std::intptr_t lParam);
-  void ShowOwnDialog(int command, std::intptr_t lParam);
-  PlayerHooks CreatePlayerHooks();
-  BookmarkHost CreateBookmarkHost();
-  std::unique_ptr<audio::Recorder> CreateRecorder();
-  void SaveSettings();
-  HandoverOptions CurrentHandoverOptions();
+  bool RunStartSteps(std::size_t firstModule, StartStage first, StartStage last);
+  void RebuildRoutes();
+  const CommandRoute* FindRoute(int command) const;
 
   UiPort& port_;
-  std::filesystem::path executableDirectory_;
   std::unique_ptr<SettingsStore> settingsStore_;
   PlayQueue queue_;
-  QueueHooks queueHooks_;
-  HandoverReceiver handover_;
-  std::unique_ptr<SpeechOutput> speechOutput_;
-  std::unique_ptr<AnnouncementQueue> announcements_;
-  std::unique_ptr<audio::AudioEngine> audioEngine_;
-  std::unique_ptr<audio::EffectChain> effectChain_;
-  std::unique_ptr<audio::EffectState> effects_;
-  std::unique_ptr<audio::EffectCycle> effectCycle_;
-  std::unique_ptr<audio::Recorder> recorder_;
-  std::unique_ptr<PlayerCommands> player_;
-  std::unique_ptr<BookmarksController> bookmarks_;
-  std::unique_ptr<PlaylistManagerController> playlistManager_;
-  std::unique_ptr<SongHistoryController> songHistory_;
+  std::unique_ptr<MediaStackSource> media_;
+  LatePlayerControl player_;
+  ProgramServices services_;
+  ModuleSet modules_;
+  std::vector<CommandRoute> commands_;
+  std::map<int, MessageRoute> messages_;
+  std::map<int, TimerRoute> timers_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool created_ = false;
+  bool mediaJoined_ = false;
+  bool mediaFailed_ = false;
+  StartStage reached_ = StartStage::kAudioEngine;
   bool destroyed_ = false;
 };
 

@@ -57,8 +57,12 @@ void HandoverReceiver::Receive(int kind, const std::string& path) {
   if ((kind != 1 && kind != 2) || !Exists(path)) return;
   const HandoverOptions options = options_();
   // Unsigned difference: correct across the tick counter's wrap.
-  const std::uint32_t sinceCreation = port_.TickCountMs() - createdTickMs_;
-  if (!options.disableBatchDelay && created_ && sinceCreation < kDirectAppendWindowMs && !queue_.entries.empty()) {
+  const std::uint32_t now = port_.TickCountMs();
+  const bool rightAfterStart = created_ && now - createdTickMs_ < kDirectAppendWindowMs;
+  // A burst the machine spreads out (a file manager starting one copy per
+  // file on a busy machine) belongs to the batch just committed.
+  const bool rightAfterBatch = committed_ && now - committedTickMs_ < kDirectAppendWindowMs;
+  if (!options.disableBatchDelay && (rightAfterStart || rightAfterBatch) && !queue_.entries.empty()) {
     AppendLocation(hooks_, path, queue_.entries);
     return;
   }
@@ -82,6 +86,10 @@ void HandoverReceiver::Commit() {
   queue_.current = -1;
   if (hooks_.playEntry) hooks_.playEntry(start, true);
   if (options.bringToFront) port_.BringMainWindowToFront();
+  // Measured once the first entry has opened, which may have waited for the
+  // decoding stack: what arrived meanwhile is still part of this batch.
+  committed_ = true;
+  committedTickMs_ = port_.TickCountMs();
 }
 
 }  // namespace harkwell

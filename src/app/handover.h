@@ -1,7 +1,8 @@
 // Files handed over by later copies of the program. A burst of hand-overs (a
 // file manager starts one process per selected file) is collected for 300 ms
 // after the last one and then replaces the play queue once; files that arrive
-// right after start-up belong to the files that started this copy.
+// right after start-up belong to the files that started this copy, and files
+// that arrive right after a batch was committed belong to that batch.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +60,8 @@ class HandoverReceiver {
   std::vector<std::string> batch_;
   std::uint32_t createdTickMs_ = 0;
   bool created_ = false;
+  std::uint32_t committedTickMs_ = 0;
+  bool committed_ = false;
 };
 
 }  // namespace harkwell

@@ -12,8 +12,10 @@
 #include "base/command_table.h"
 #include "app/key_translation_wx.h"
 #include "app/menu_bar_wx.h"
-#include "app/program_dialogs_wx.h"
+#include "dialog_parts/dialog_registry_wx.h"
 #include "i18n/translate_wx.h"
+#include "video/video_host_wx.h"
+#include "video/video_module.h"
 
 namespace harkwell {
 namespace {
@@ -51,6 +53,8 @@ void MainWindow::OnActivate(wxActivateEvent& event) {
 
 bool MainWindow::Attach(Application& application) {
   application_ = &application;
+  // Before creation plays the command line: a video there needs its host.
+  if (auto* video = application.Modules().Find<VideoModule>()) AttachVideoHost(*keyboardSurface_, *video);
   if (!application.OnCreate()) {
     application_ = nullptr;
     return false;
@@ -102,7 +106,7 @@ void MainWindow::SetStatusTexts(const std::array<std::string, 3>& texts) {
 }
 
 void MainWindow::ShowProgramDialog(int dialogId) {
-  if (application_ != nullptr) harkwell::ShowProgramDialog(this, *application_, dialogId);
+  if (application_ != nullptr) ShowRegisteredDialog(dialogId, this, application_->Modules());
 }
 
 void MainWindow::OnMenuOpen(wxMenuEvent& event) {

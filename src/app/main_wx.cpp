@@ -1,8 +1,11 @@
-// The process entry: the log, the single-instance decision and hand-over, the
-// catalogue and settings, then the wx application with the main window.
+// The program's entry, called by the launcher once no running copy took the
+// files: the log, the catalogue and settings, then the wx application with
+// the main window.
 #include <wx/app.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+
+#include <dlfcn.h>
 
 #include <csignal>
 
@@ -13,17 +16,20 @@
 
 #include "app/application.h"
 #include "app/main_window_wx.h"
+#include "app/media_stack_source.h"
 #include "app/startup.h"
 #include "app/ui_port_wx.h"
 #include "i18n/catalogue.h"
 #include "i18n/localize.h"
 #include "i18n/ui_language.h"
+#include "app/program_entry.h"
 #include "platform/executable_path.h"
 #include "platform/secret_store_linux.h"
 #include "platform/single_instance.h"
 #include "platform/speech_output_factory.h"
 #include "settings/data_folder.h"
 #include "support/log.h"
+#include "support/program_parts.h"
 
 namespace harkwell {
 namespace {
@@ -65,7 +71,12 @@ bool HarkwellApp::OnInit() {
   auto* window = new MainWindow;
   port_ = std::make_unique<WxUiPort>(*window);
   window->SetClosedHandler([this] { port_->ForgetWindow(); });
-  application_ = std::make_unique<Application>(*port_, std::move(g_prepared->startup), CreateProgramSpeechOutput());
+  port_->SetStartFailureHandler([] {
+    wxMessageBox(wxString::FromUTF8(Localize("Failed to create window.")), "Harkwell", wxOK | wxICON_ERROR);
+    g_exitCode = kExitFailure;
+  });
+  application_ = std::make_unique<Application>(*port_, std::move(g_prepared->startup), CreateProgramSpeechOutput(),
+                                               ProgramMediaStackSource());
   if (!window->Attach(*application_)) {
     window->Destroy();
     StopOnCreationFailure();
@@ -112,20 +123,27 @@ int HarkwellApp::OnExit() {
 
 wxIMPLEMENT_APP_NO_MAIN(harkwell::HarkwellApp);
 
-int main(int argc, char** argv) {
+namespace {
+
+// The folder this shared module was loaded from; its sibling modules live there.
+std::filesystem::path ProgramModuleFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&harkwell_program_main), &info) == 0 || info.dli_fname == nullptr) return {};
+  return std::filesystem::path(info.dli_fname).parent_path();
+}
+
+}  // namespace
+
+extern "C" int harkwell_program_main(int argc, char** argv, int channelSocket) {
   using namespace harkwell;
   LogStart();
+  SetProgramPartsFolder(ProgramModuleFolder());
   const std::filesystem::path executableDirectory = ExecutableDirectory();
   const EnvironmentLookup environment = ProcessEnvironment();
   const std::vector<std::string> files = FileArguments(argc, argv);
 
   Prepared prepared;
-  prepared.channel = SingleInstanceChannel::Claim(DefaultInstanceName());
-  if (!prepared.channel && HandoverWanted(ReadAllowMultipleInstances(executableDirectory, environment), files)) {
-    // Another copy runs: it takes the files. If it vanished meanwhile, this
-    // copy carries on as a normal one so no file is lost.
-    if (SendHandover(DefaultInstanceName(), files) == HandoverResult::Delivered) return 0;
-  }
+  prepared.channel = SingleInstanceChannel::Adopt(channelSocket);
 
   BuildCatalogue();
   const std::filesystem::path dataFolder = ResolveDataFolder(executableDirectory, environment);

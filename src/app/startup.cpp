@@ -1,4 +1,6 @@
-// What the process does before any window exists.
+// What the process decides before any toolkit is loaded: which arguments are
+// files and whether a running copy should take them. The launcher compiles
+// this file too, so it depends on nothing but the standard library.
 #include "app/startup.h"
 
 #include <filesystem>
@@ -21,12 +23,6 @@ std::vector<std::string> FileArguments(int argc, const char* const* argv) {
 
 bool HandoverWanted(bool allowMultipleInstances, const std::vector<std::string>& fileArguments) {
   return !allowMultipleInstances || !fileArguments.empty();
-}
-
-PlayQueue InitialQueue(const std::vector<std::string>& fileArguments, const QueueHooks& hooks) {
-  PlayQueue queue;
-  for (const std::string& path : fileArguments) AppendLocation(hooks, path, queue.entries);
-  return queue;
 }
 
 }  // namespace harkwell

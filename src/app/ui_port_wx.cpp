@@ -135,6 +135,11 @@ void WxUiPort::CloseMainWindow() {
   if (window_ != nullptr) window_->Close();
 }
 
+void WxUiPort::EndAfterStartFailure() {
+  if (startFailure_) startFailure_();
+  CloseMainWindow();
+}
+
 std::optional<std::string> WxUiPort::AskText(const TextPrompt& prompt) {
   if (window_ == nullptr) return std::nullopt;
   return RunTextPromptDialog(window_, prompt);

@@ -33,6 +33,7 @@ class WxUiPort final : public UiPort {
   int ShowPopupMenu(const std::vector<PopupMenuEntry>& entries) override;
   void SetMenuCheck(int command, bool checked) override;
   void CloseMainWindow() override;
+  void EndAfterStartFailure() override;
   std::optional<std::string> AskText(const TextPrompt& prompt) override;
   std::vector<std::string> AskOpenFiles(const PickerRequest& request) override;
   std::optional<std::string> AskFolder(const PickerRequest& request) override;
@@ -45,9 +46,13 @@ class WxUiPort final : public UiPort {
 
   // The main window is closing: timers stop and later posts are dropped.
   void ForgetWindow();
+  // What EndAfterStartFailure does beyond closing the window (the program's
+  // exit code and message).
+  void SetStartFailureHandler(std::function<void()> handler) { startFailure_ = std::move(handler); }
 
  private:
   MainWindow* window_;
+  std::function<void()> startFailure_;
   std::map<int, std::unique_ptr<wxTimer>> timers_;
   // Cleared when the window goes: tasks still queued then are dropped. Shared
   // with the queued tasks, so it outlives the port.

@@ -100,6 +100,10 @@ class UiPort {
   virtual void SetMenuCheck(int command, bool checked) = 0;
   // Closes the main window; the destruction sequence follows.
   virtual void CloseMainWindow() = 0;
+  // A part the program cannot live without failed after the window was
+  // shown (the sound output): the user is told the window could not be
+  // created, and the program ends with a failure code.
+  virtual void EndAfterStartFailure() = 0;
 };
 
 }  // namespace harkwell

@@ -11,6 +11,10 @@
 
 #include "dialog_parts/list_accessibility_wx.h"
 #include "bookmarks/bookmarks_controller.h"
+#include "base/command_ids.h"
+#include "base/module_set.h"
+#include "bookmarks/bookmarks_module.h"
+#include "dialog_parts/dialog_registry_wx.h"
 
 namespace harkwell {
 namespace {
@@ -139,5 +143,11 @@ void ShowBookmarksDialog(wxWindow* parent, BookmarksController& controller) {
   BookmarksDialog dialog(parent, controller);
   dialog.ShowModal();
 }
+
+namespace {
+const DialogRegistration kRegistration{dialog::kBookmarks, [](wxWindow* parent, ModuleSet& modules) {
+  if (auto* bookmarks = modules.Find<BookmarksModule>()) ShowBookmarksDialog(parent, bookmarks->Controller());
+}};
+}  // namespace
 
 }  // namespace harkwell

@@ -47,6 +47,20 @@ int AddRadioFavorite(std::string_view name, std::string_view url) {
   return LastInsertedIdOrFailure(statement);
 }
 
+int AddRadioFavorites(const std::vector<std::pair<std::string, std::string>>& stations) {
+  if (DatabaseConnection() == nullptr || stations.empty()) return 0;
+  const bool inTransaction = ExecuteStatement(DatabaseConnection(), "BEGIN;");
+  int added = 0;
+  for (const auto& [name, url] : stations) {
+    if (AddRadioFavorite(name, url) >= 0) ++added;
+  }
+  if (inTransaction && !ExecuteStatement(DatabaseConnection(), "COMMIT;")) {
+    ExecuteStatement(DatabaseConnection(), "ROLLBACK;");
+    return 0;
+  }
+  return added;
+}
+
 bool UpdateRadioFavorite(int id, std::string_view name, std::string_view url) {
   if (DatabaseConnection() == nullptr) return false;
   Statement statement(DatabaseConnection(),

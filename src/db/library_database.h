@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace harkwell {
@@ -52,6 +53,9 @@ struct ScheduledEventRow {
   std::int64_t last_run = 0;
   int duration = 0;     // minutes, 0 for no limit
   int stop_action = 0;  // 0 both, 1 playback only, 2 recording only
+  // The clock time chosen for the event (hour × 60 + minute), which
+  // scheduled_time does not show on a day whose clocks skip it; -1 unknown.
+  int clock_minute = -1;
   std::string list_text;
 };
 
@@ -67,6 +71,7 @@ struct ScheduledEventFields {
   bool enabled = true;
   int duration = 0;
   int stop_action = 0;
+  int clock_minute = -1;
 };
 
 struct SongHistoryRow {
@@ -96,6 +101,9 @@ bool DeleteBookmark(int id);
 std::vector<BookmarkRow> ListBookmarks();  // newest first
 
 int AddRadioFavorite(std::string_view name, std::string_view url);
+// Adds each (name, url) in order as one transaction (an import of thousands
+// costs one disk sync, not one each); the number added, 0 when none could be.
+int AddRadioFavorites(const std::vector<std::pair<std::string, std::string>>& stations);
 bool UpdateRadioFavorite(int id, std::string_view name, std::string_view url);
 bool DeleteRadioFavorite(int id);
 std::vector<RadioFavoriteRow> ListRadioFavorites();
@@ -117,7 +125,10 @@ bool SetScheduledEventEnabled(int id, bool enabled);
 bool SetScheduledEventLastRun(int id, std::int64_t time);
 bool SetScheduledEventTime(int id, std::int64_t time);
 std::vector<ScheduledEventRow> ListScheduledEvents();     // with list text
-std::vector<ScheduledEventRow> ListDueScheduledEvents();  // list text empty
+// Enabled events whose time has come (scheduled_time <= now) and that have
+// not run for that time (last_run < scheduled_time), earliest first; list text empty.
+std::vector<ScheduledEventRow> ListDueScheduledEvents(std::int64_t now);
+std::vector<ScheduledEventRow> ListDueScheduledEvents();  // due now
 
 void AddSongHistory(std::string_view title);
 void ClearSongHistory();

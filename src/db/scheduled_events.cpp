@@ -11,7 +11,7 @@ namespace {
 
 #define HARKWELL_EVENT_COLUMNS                                                            \
   "SELECT id, name, action, source_type, source_path, radio_station_id, scheduled_time, " \
-  "repeat_type, enabled, last_run, duration, stop_action FROM scheduled_events "
+  "repeat_type, enabled, last_run, duration, stop_action, clock_minute FROM scheduled_events "
 
 void BindFields(Statement& statement, const ScheduledEventFields& event) {
   statement.BindText(event.name)
@@ -38,6 +38,7 @@ ScheduledEventRow ReadEvent(const Statement& statement) {
   row.last_run = statement.ColumnInt64(9);
   row.duration = statement.ColumnInt(10);
   row.stop_action = statement.ColumnInt(11);
+  row.clock_minute = statement.ColumnInt(12);
   return row;
 }
 
@@ -56,9 +57,9 @@ int AddScheduledEvent(const ScheduledEventFields& event) {
   Statement statement(connection,
                       "INSERT INTO scheduled_events (name, action, source_type, source_path, "
                       "radio_station_id, scheduled_time, repeat_type, enabled, last_run, duration, "
-                      "stop_action) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?);");
+                      "stop_action, clock_minute) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?);");
   BindFields(statement, event);
-  statement.BindInt(event.duration).BindInt(event.stop_action);
+  statement.BindInt(event.duration).BindInt(event.stop_action).BindInt(event.clock_minute);
   if (!statement.StepDone()) return -1;
   return static_cast<int>(sqlite3_last_insert_rowid(connection));
 }
@@ -68,9 +69,9 @@ bool UpdateScheduledEvent(int id, const ScheduledEventFields& event) {
   Statement statement(DatabaseConnection(),
                       "UPDATE scheduled_events SET name = ?, action = ?, source_type = ?, "
                       "source_path = ?, radio_station_id = ?, scheduled_time = ?, repeat_type = ?, "
-                      "enabled = ?, duration = ?, stop_action = ? WHERE id = ?;");
+                      "enabled = ?, duration = ?, stop_action = ?, clock_minute = ? WHERE id = ?;");
   BindFields(statement, event);
-  statement.BindInt(event.duration).BindInt(event.stop_action).BindInt(id);
+  statement.BindInt(event.duration).BindInt(event.stop_action).BindInt(event.clock_minute).BindInt(id);
   return statement.StepDone();
 }
 
@@ -108,13 +109,15 @@ std::vector<ScheduledEventRow> ListScheduledEvents() {
   return rows;
 }
 
-std::vector<ScheduledEventRow> ListDueScheduledEvents() {
+std::vector<ScheduledEventRow> ListDueScheduledEvents() { return ListDueScheduledEvents(NowUnixSeconds()); }
+
+std::vector<ScheduledEventRow> ListDueScheduledEvents(std::int64_t now) {
   std::vector<ScheduledEventRow> rows;
   if (DatabaseConnection() == nullptr) return rows;
   Statement statement(DatabaseConnection(), HARKWELL_EVENT_COLUMNS
                       "WHERE enabled = 1 AND scheduled_time <= ? AND last_run < scheduled_time "
                       "ORDER BY scheduled_time ASC;");
-  statement.BindInt64(NowUnixSeconds());
+  statement.BindInt64(now);
   while (statement.StepRow()) rows.push_back(ReadEvent(statement));
   return rows;
 }

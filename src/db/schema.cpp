@@ -25,7 +25,7 @@ constexpr const char* kCreateOtherTables[] = {
     "TEXT NOT NULL,  action INTEGER NOT NULL,  source_type INTEGER NOT NULL,  source_path TEXT NOT "
     "NULL,  radio_station_id INTEGER DEFAULT 0,  scheduled_time INTEGER NOT NULL,  repeat_type "
     "INTEGER DEFAULT 0,  enabled INTEGER DEFAULT 1,  last_run INTEGER DEFAULT 0,  duration INTEGER "
-    "DEFAULT 0,  stop_action INTEGER DEFAULT 0);",
+    "DEFAULT 0,  stop_action INTEGER DEFAULT 0,  clock_minute INTEGER DEFAULT -1);",
 };
 
 // Whether `table` already has `column`; lets the start skip migrations that
@@ -51,6 +51,13 @@ constexpr Migration kMigrations[] = {
      "sort_order"},
     {"ALTER TABLE podcast_subscriptions ADD COLUMN sort_order INTEGER DEFAULT 0;",
      "podcast_subscriptions", "sort_order"},
+    {"ALTER TABLE scheduled_events ADD COLUMN clock_minute INTEGER DEFAULT -1;", "scheduled_events",
+     "clock_minute"},
+    // The minute check asks for enabled events whose time has come: with this
+    // it reads only the index entries of those, however many events are stored.
+    {"CREATE INDEX IF NOT EXISTS scheduled_events_due ON scheduled_events (enabled, scheduled_time, "
+     "last_run);",
+     nullptr, nullptr},
     {"CREATE TABLE IF NOT EXISTS song_history (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT "
      "NOT NULL, timestamp INTEGER NOT NULL);",
      nullptr, nullptr},

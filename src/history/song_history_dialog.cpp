@@ -13,6 +13,10 @@
 
 #include "dialog_parts/list_accessibility_wx.h"
 #include "history/song_history_controller.h"
+#include "base/command_ids.h"
+#include "base/module_set.h"
+#include "dialog_parts/dialog_registry_wx.h"
+#include "history/song_history_module.h"
 
 namespace harkwell {
 namespace {
@@ -128,5 +132,11 @@ void ShowSongHistoryDialog(wxWindow* parent, SongHistoryController& controller) 
   // The question callback points at this dialog; drop it with the dialog.
   controller.Close();
 }
+
+namespace {
+const DialogRegistration kRegistration{dialog::kSongHistory, [](wxWindow* parent, ModuleSet& modules) {
+  if (auto* history = modules.Find<SongHistoryModule>()) ShowSongHistoryDialog(parent, history->Controller());
+}};
+}  // namespace
 
 }  // namespace harkwell

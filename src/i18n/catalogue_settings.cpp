@@ -222,6 +222,10 @@ constexpr CatalogueRow kRows[] = {
         "Si une vidéo YouTube échoue encore, consultez le fichier journal :\n"),
     Row("yt-dlp is present but failed to run.\n\nPath: ",
         "yt-dlp est présent mais n'a pas pu s'exécuter.\n\nChemin : "),
+    Row("JavaScript runtime for YouTube: ", "Moteur JavaScript pour YouTube : "),
+    Row("not found: current YouTube needs deno, or node 20 or newer",
+        "introuvable : YouTube demande aujourd'hui deno, ou node 20 ou plus récent"),
+    Row(" (too old: node 20 or newer is needed)", " (trop ancien : node 20 ou plus récent est nécessaire)"),
 };
 
 }  // namespace

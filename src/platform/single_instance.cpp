@@ -86,6 +86,17 @@ std::unique_ptr<SingleInstanceChannel> SingleInstanceChannel::Claim(std::string_
   return std::unique_ptr<SingleInstanceChannel>(new SingleInstanceChannel(fd));
 }
 
+std::unique_ptr<SingleInstanceChannel> SingleInstanceChannel::Adopt(int socket) {
+  if (socket < 0) return nullptr;
+  return std::unique_ptr<SingleInstanceChannel>(new SingleInstanceChannel(socket));
+}
+
+int SingleInstanceChannel::ReleaseSocket() {
+  const int socket = socket_;
+  socket_ = -1;
+  return socket;
+}
+
 SingleInstanceChannel::SingleInstanceChannel(int socket) : socket_(socket) {
   if (pipe2(wakePipe_, O_CLOEXEC) != 0) wakePipe_[0] = wakePipe_[1] = -1;
 }
@@ -96,7 +107,7 @@ SingleInstanceChannel::~SingleInstanceChannel() {
     [[maybe_unused]] const ssize_t ignored = write(wakePipe_[1], &stop, 1);
   }
   if (listener_.joinable()) listener_.join();
-  close(socket_);
+  if (socket_ >= 0) close(socket_);
   for (int fd : wakePipe_) {
     if (fd >= 0) close(fd);
   }

@@ -25,6 +25,9 @@ class SingleInstanceChannel {
   // Becomes the running instance by binding the name; nullptr when another
   // process holds it (or the socket cannot be made).
   static std::unique_ptr<SingleInstanceChannel> Claim(std::string_view name);
+  // Takes over a socket another part of this process claimed (the launcher
+  // claims before the program is loaded); nullptr for a negative number.
+  static std::unique_ptr<SingleInstanceChannel> Adopt(int socket);
   ~SingleInstanceChannel();
   SingleInstanceChannel(const SingleInstanceChannel&) = delete;
   SingleInstanceChannel& operator=(const SingleInstanceChannel&) = delete;
@@ -32,6 +35,9 @@ class SingleInstanceChannel {
   // Starts taking hand-overs; `receive` runs on the channel's own thread.
   // Only peers of the same user are heard.
   void Listen(Receiver receive);
+  // Gives the bound socket up to the caller, who then owns it; only before
+  // Listen.
+  int ReleaseSocket();
 
  private:
   explicit SingleInstanceChannel(int socket);

@@ -15,7 +15,8 @@
 #include "i18n/localize.h"
 #include "media/tag_lookup.h"
 #include "player/heard_position.h"
-#include "player/recent_files.h"
+#include "player/youtube_page.h"
+#include "playlist/recent_files.h"
 
 namespace harkwell {
 namespace {
@@ -93,16 +94,50 @@ void MediaSession::OpenFile(const std::string& location, OpenDone done) {
     OpenUrl(location, false, std::move(done));
     return;
   }
+  if (IsVideoPath(location)) {
+    OpenVideoFile(location, std::move(done));
+    return;
+  }
   const bool opened = OpenFileNow(location);
   if (done) done(opened);
 }
 
-bool MediaSession::OpenFileNow(const std::string& location) {
-  // No video engine is built in yet: video files get the engine's warning.
-  if (IsVideoPath(location)) {
-    ShowVideoUnavailable(location);
-    return false;
+VideoBackend* MediaSession::VideoPlayer() const { return hooks_.video ? hooks_.video() : nullptr; }
+
+VideoBackend* MediaSession::ActiveVideo() const { return kind_ == MediaKind::Video ? VideoPlayer() : nullptr; }
+
+void MediaSession::OpenVideoFile(const std::string& location, OpenDone done) {
+  VideoBackend* video = VideoPlayer();
+  if (video == nullptr || !video->Available()) {
+    ShowVideoUnavailable(location, video != nullptr ? video->UnavailableDetail() : std::string());
+    if (done) done(false);
+    return;
   }
+  OpenVideo(*video, location, std::move(done));
+}
+
+void MediaSession::OpenVideo(VideoBackend& video, const std::string& location, OpenDone done) {
+  loading_ = true;
+  live_ = false;
+  CloseAudio();
+  // A video that plays is replaced by the new load; until it has loaded
+  // nothing is current.
+  kind_ = MediaKind::None;
+  if (hooks_.loadChapters) hooks_.loadChapters(nullptr);
+  std::weak_ptr<bool> alive = alive_;
+  video.Open(location, VideoStart{settings_.volume, chain_.Muted()}, [this, alive, done](bool opened) {
+    if (alive.expired()) return;
+    loading_ = false;
+    if (opened) {
+      kind_ = MediaKind::Video;
+      ++openSerial_;
+      if (hooks_.refreshDisplay) hooks_.refreshDisplay();
+    }
+    if (done) done(opened);
+  });
+}
+
+bool MediaSession::OpenFileNow(const std::string& location) {
   loading_ = true;
   live_ = false;
   Close();
@@ -140,6 +175,12 @@ void MediaSession::OpenUrl(const std::string& url, bool quiet, OpenDone done) {
   if (!StartsWithIgnoringCase(url, "http://") && !StartsWithIgnoringCase(url, "https://")) {
     port_.ShowMessage(Localize("Only http:// and https:// URLs are supported."), kCaption, MessageIcon::Warning);
     if (done) done(false);
+    return;
+  }
+  if (VideoBackend* video = VideoPlayer();
+      video != nullptr && IsYouTubePageUrl(url, settings_.youTubeWebBase, settings_.youTubeDomains) &&
+      video->Available()) {
+    OpenVideo(*video, url, std::move(done));
     return;
   }
   loading_ = true;
@@ -249,7 +290,14 @@ void MediaSession::InstallOnOutput() {
 }
 
 void MediaSession::Close() {
-  if (kind_ == MediaKind::Video) kind_ = MediaKind::None;
+  if (kind_ == MediaKind::Video) {
+    kind_ = MediaKind::None;
+    if (VideoBackend* video = VideoPlayer()) video->Close();
+  }
+  CloseAudio();
+}
+
+void MediaSession::CloseAudio() {
   if (output_) {
     output_->RemoveSync(endSync_);
     chain_.RemoveEffectChain();
@@ -286,11 +334,13 @@ audio::TempoProcessor* MediaSession::Processor() {
 }
 
 double MediaSession::PositionSeconds() const {
+  if (VideoBackend* video = ActiveVideo()) return video->Status().positionSeconds;
   if (!output_ || !heard_) return 0.0;
   return heard_->SecondsAt(output_->PositionFrames());
 }
 
 double MediaSession::LengthSeconds() const {
+  if (VideoBackend* video = ActiveVideo()) return video->Status().durationSeconds;
   if (!output_ || !audio::HasTempoProcessor()) return 0.0;
   return audio::CurrentTempoProcessor().GetLength();
 }
@@ -343,9 +393,10 @@ void MediaSession::ShowUrlError(const std::string& url, audio::AudioError error,
   if (!quiet) port_.ShowMessage(text, kCaption, MessageIcon::Error);
 }
 
-void MediaSession::ShowVideoUnavailable(const std::string& location) {
-  const std::string text = Localize("Cannot play video file:") + "\n" + std::string(FileNamePart(location)) +
-                           "\n\n" + Localize("The video playback engine could not be loaded. Please reinstall Harkwell.");
+void MediaSession::ShowVideoUnavailable(const std::string& location, const std::string& detail) {
+  std::string text = Localize("Cannot play video file:") + "\n" + std::string(FileNamePart(location)) + "\n\n" +
+                     Localize("The video playback engine could not be loaded. Please reinstall Harkwell.");
+  if (!detail.empty()) text += "\n\n(Technical detail: " + detail + ")";
   port_.ShowMessage(text, kCaption, MessageIcon::Warning);
 }
 

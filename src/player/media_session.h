@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/ui_port.h"
+#include "base/video_backend.h"
 #include "audio/decode/stream_factory.h"
 #include "media/tag_source.h"
 #include "playlist/play_queue.h"
@@ -45,6 +46,9 @@ struct MediaSessionHooks {
   std::function<void(const audio::ChainResult& result)> chainReport;
   // Title and status bar, after an open.
   std::function<void()> refreshDisplay;
+  // The video player, when the program has one: video files and YouTube
+  // pages go there.
+  std::function<VideoBackend*()> video;
 };
 
 // "http://", "https://" or "ftp://" at the start, without regard to case.
@@ -75,6 +79,8 @@ class MediaSession {
   void CloseAndRelease();
 
   MediaKind Kind() const { return kind_; }
+  // The video player while a video is the current media; null otherwise.
+  VideoBackend* ActiveVideo() const;
   bool Loading() const { return loading_; }
   bool Live() const { return live_; }
   bool HasOutput() const { return output_ != nullptr; }
@@ -90,9 +96,11 @@ class MediaSession {
   std::uint64_t OpenSerial() const { return openSerial_; }
   int OpenTimeBitrateKbps() const { return openBitrateKbps_; }
 
-  // Seconds of the source heard now; 0 without a stream.
+  // Seconds of the source heard now (of the video while one is current); 0
+  // without a stream.
   double PositionSeconds() const;
-  // The length in seconds; 0 when unknown (live streams).
+  // The length in seconds; 0 when unknown (live streams, a video still
+  // opening).
   double LengthSeconds() const;
   // Moves what is heard to `seconds`, clamped to the length; the buffered
   // audio of the old position is dropped. False without a seekable stream.
@@ -109,6 +117,10 @@ class MediaSession {
 
  private:
   bool OpenFileNow(const std::string& location);
+  void OpenVideoFile(const std::string& location, OpenDone done);
+  void OpenVideo(VideoBackend& video, const std::string& location, OpenDone done);
+  VideoBackend* VideoPlayer() const;
+  void CloseAudio();
   void FinishUrlOpen(const std::string& url, bool quiet, audio::OpenResult result, const OpenDone& done);
   bool CreateOutput(std::unique_ptr<audio::MediaStream> source, int algorithm, bool forceAlgorithm);
   bool TryProcessor(std::unique_ptr<audio::DecodingStream>& source, int algorithm);
@@ -116,7 +128,7 @@ class MediaSession {
   void TakeSourceFacts(const audio::MediaStream& source);
   void ShowFileError(const std::string& location, audio::AudioError error);
   void ShowUrlError(const std::string& url, audio::AudioError error, bool quiet);
-  void ShowVideoUnavailable(const std::string& location);
+  void ShowVideoUnavailable(const std::string& location, const std::string& detail);
 
   UiPort& port_;
   Settings& settings_;

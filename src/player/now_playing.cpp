@@ -3,7 +3,7 @@
 
 #include "media/id3v1_reader.h"
 #include "media/tag_lookup.h"
-#include "player/recent_files.h"
+#include "playlist/recent_files.h"
 
 namespace harkwell {
 namespace {

@@ -30,7 +30,16 @@ void PlayerDisplay::RefreshStatus() {
   StatusFacts facts;
   facts.volume = settings_.volume;
   facts.recording = recorder_.IsRecording();
-  if (const audio::OutputStream* output = session_.Output()) {
+  if (VideoBackend* video = session_.ActiveVideo()) {
+    const VideoStatus status = video->Status();
+    facts.open = true;
+    facts.activity = status.playing  ? audio::Activity::Playing
+                     : status.paused ? audio::Activity::Paused
+                                     : audio::Activity::Stopped;
+    facts.lengthSeconds = status.durationSeconds;
+    if (facts.lengthSeconds > 0) facts.positionSeconds = status.positionSeconds;
+    facts.videoShown = status.shown;
+  } else if (const audio::OutputStream* output = session_.Output()) {
     facts.open = true;
     facts.activity = output->GetActivity();
     facts.lengthSeconds = session_.LengthSeconds();
@@ -46,7 +55,11 @@ void PlayerDisplay::RefreshTitle() {
   facts.showTitleInWindow = settings_.showTitleInWindow;
   if (queue_.current >= 0 && static_cast<std::size_t>(queue_.current) < queue_.entries.size()) {
     facts.currentEntry = queue_.entries[static_cast<std::size_t>(queue_.current)];
-    if (session_.Tags() != nullptr) facts.nowPlaying = NowPlayingText(*session_.Tags());
+    if (VideoBackend* video = session_.ActiveVideo()) {
+      facts.nowPlaying = video->Title();
+    } else if (session_.Tags() != nullptr) {
+      facts.nowPlaying = NowPlayingText(*session_.Tags());
+    }
   }
   port_.SetWindowTitle(BuildWindowTitle(facts));
 }

@@ -6,7 +6,7 @@
 
 #include "i18n/localize.h"
 #include "player/clock_text.h"
-#include "player/recent_files.h"
+#include "playlist/recent_files.h"
 
 namespace harkwell {
 namespace {
@@ -29,6 +29,7 @@ std::string StateText(const StatusFacts& facts) {
     append(text);
   }
   if (facts.recording) append(Localize("REC"));
+  if (facts.videoShown) append(Localize("Video"));
   return state;
 }
 

@@ -18,10 +18,12 @@ struct StatusFacts {
   int bitrateKbps = 0;               // CurrentBitrate
   bool variableBitrate = false;
   bool recording = false;
+  bool videoShown = false;           // the video host is in use
   double volume = 1.0;
 };
 
-// [0] "1:05 / 3:20", [1] "Vol: 80%", [2] "Playing | 128 kbps | REC".
+// [0] "1:05 / 3:20", [1] "Vol: 80%", [2] "Playing | 128 kbps | REC" (or
+// "Playing | Video" while the video host is in use).
 std::array<std::string, 3> BuildStatusTexts(const StatusFacts& facts);
 
 struct TitleFacts {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "audio/chain/effect_chain.h"
 #include "audio/output/output_stream.h"
@@ -12,7 +13,7 @@
 #include "media/tag_lookup.h"
 #include "player/clock_text.h"
 #include "player/now_playing.h"
-#include "player/recent_files.h"
+#include "playlist/recent_files.h"
 #include "player/seek_units.h"
 #include "speech/speak.h"
 
@@ -42,6 +43,15 @@ void Transport::PlayEntry(int index, bool autoplay) {
   TryEntry(index, autoplay, 1);
 }
 
+void Transport::PlayEntry(int index, bool autoplay, std::function<void(bool opened)> finished) {
+  if (busy_ || !ValidIndex(index)) {
+    if (finished) finished(false);
+    return;
+  }
+  openFinished_ = std::move(finished);
+  PlayEntry(index, autoplay);
+}
+
 void Transport::TryEntry(int index, bool autoplay, int attempt) {
   queue_.current = index;
   const std::string location = queue_.entries[static_cast<std::size_t>(index)];
@@ -56,14 +66,21 @@ void Transport::TryEntry(int index, bool autoplay, int attempt) {
     busy_ = false;
     pendingSeekSeconds_.reset();
     Refresh();
+    if (hooks_.entrySettled) hooks_.entrySettled(false);
+    if (auto finished = std::exchange(openFinished_, nullptr)) finished(false);
   });
 }
 
 void Transport::FinishEntry(const std::string& location, bool autoplay) {
   AddRecentFile(settings_.recentFiles, location);
-  if (pendingSeekSeconds_) session_.SetPosition(*pendingSeekSeconds_);
+  VideoBackend* video = session_.ActiveVideo();
+  if (pendingSeekSeconds_) {
+    if (video != nullptr) video->SeekAbsolute(*pendingSeekSeconds_);
+    else session_.SetPosition(*pendingSeekSeconds_);
+  }
   pendingSeekSeconds_.reset();
   if (!autoplay && session_.Output() != nullptr) session_.Output()->Pause();
+  if (!autoplay && video != nullptr) video->Pause();
   if (hooks_.followCurrent) hooks_.followCurrent();
   // A radio's current title is announced by the title message that opening
   // posts; saying it here too would say it twice.
@@ -73,6 +90,8 @@ void Transport::FinishEntry(const std::string& location, bool autoplay) {
   }
   busy_ = false;
   Refresh();
+  if (hooks_.entrySettled) hooks_.entrySettled(true);
+  if (auto finished = std::exchange(openFinished_, nullptr)) finished(true);
 }
 
 void Transport::Next(bool autoplay) {
@@ -110,6 +129,10 @@ void Transport::MoveTracks(int count) {
 }
 
 void Transport::Play() {
+  if (VideoBackend* video = session_.ActiveVideo()) {
+    video->Play();
+    return Refresh();
+  }
   if (audio::OutputStream* output = session_.Output()) {
     // Play while playing starts the item again.
     if (IsPlaying(output->GetActivity())) session_.SetPosition(0.0);
@@ -132,6 +155,10 @@ void Transport::OpenWithoutStream() {
 }
 
 void Transport::Pause() {
+  if (VideoBackend* video = session_.ActiveVideo()) {
+    video->Pause();
+    return Refresh();
+  }
   audio::OutputStream* output = session_.Output();
   if (output == nullptr) return;
   if (session_.Live()) {
@@ -150,6 +177,10 @@ void Transport::Pause() {
 }
 
 void Transport::PlayPause() {
+  if (VideoBackend* video = session_.ActiveVideo()) {
+    video->TogglePause();
+    return Refresh();
+  }
   audio::OutputStream* output = session_.Output();
   if (output == nullptr) return OpenWithoutStream();
   if (IsPlaying(output->GetActivity())) {
@@ -162,7 +193,10 @@ void Transport::PlayPause() {
 }
 
 void Transport::Stop() {
-  if (session_.Live()) {
+  if (session_.ActiveVideo() != nullptr) {
+    // The video host goes and the window takes its audio size again.
+    session_.Close();
+  } else if (session_.Live()) {
     session_.CloseAndRelease();
   } else if (audio::OutputStream* output = session_.Output()) {
     output->Stop();
@@ -172,7 +206,12 @@ void Transport::Stop() {
 }
 
 void Transport::SeekBy(double seconds) {
-  if (!session_.HasOutput() || busy_ || session_.Loading()) return;
+  if (busy_ || session_.Loading()) return;
+  if (VideoBackend* video = session_.ActiveVideo()) {
+    video->SeekRelative(seconds);
+    return RefreshStatus();
+  }
+  if (!session_.HasOutput()) return;
   const double length = session_.LengthSeconds();
   if (length <= 0) return;
   session_.SetPosition(std::clamp(CurrentPosition() + seconds, 0.0, length));
@@ -184,7 +223,11 @@ void Transport::SeekTo(double seconds) {
     pendingSeekSeconds_ = seconds;
     return;
   }
-  if (session_.Processor() != nullptr) session_.SetPosition(seconds);
+  if (VideoBackend* video = session_.ActiveVideo()) {
+    video->SeekAbsolute(seconds);
+  } else if (session_.Processor() != nullptr) {
+    session_.SetPosition(seconds);
+  }
   RefreshStatus();
 }
 
@@ -217,6 +260,7 @@ void Transport::SetVolume(double value) {
   const double maximum = settings_.allowAmplify ? 4.0 : 1.0;
   settings_.volume = std::clamp(std::isfinite(value) ? value : settings_.volume, 0.0, maximum);
   chain_.SetVolume(static_cast<float>(settings_.volume));
+  if (VideoBackend* video = session_.ActiveVideo()) video->SetVolume(settings_.volume);
   if (settings_.speakVolume) {
     Speak(FormatMessage(Localize("Volume %d%%"), {std::llround(settings_.volume * 100.0)}), true);
   }
@@ -227,23 +271,33 @@ void Transport::StepVolume(int direction) { SetVolume(settings_.volume + directi
 
 void Transport::ToggleMute() {
   muted_ = !muted_;
+  chain_.SetSilenced(false);
   chain_.SetMuted(muted_);
+  if (VideoBackend* video = session_.ActiveVideo()) video->SetMute(muted_);
   Speak(Localize(muted_ ? "Muted" : "Unmuted"), true);
   RefreshStatus();
 }
 
+void Transport::SetMuted(bool muted) {
+  muted_ = muted;
+  chain_.SetSilenced(muted);
+  if (!muted) chain_.SetMuted(false);
+  RefreshStatus();
+}
+
+// A video's times are spoken too: its position and length are known.
+bool Transport::HasTimeline() const { return session_.Processor() != nullptr || session_.ActiveVideo() != nullptr; }
+
 void Transport::SpeakElapsed() {
-  if (session_.Processor() != nullptr) Speak(FormatClock(CurrentPosition()), false);
+  if (HasTimeline()) Speak(FormatClock(CurrentPosition()), false);
 }
 
 void Transport::SpeakRemaining() {
-  if (session_.Processor() != nullptr) {
-    Speak(FormatClock(std::max(session_.LengthSeconds() - CurrentPosition(), 0.0)), false);
-  }
+  if (HasTimeline()) Speak(FormatClock(std::max(session_.LengthSeconds() - CurrentPosition(), 0.0)), false);
 }
 
 void Transport::SpeakTotal() {
-  if (session_.Processor() != nullptr) Speak(FormatClock(session_.LengthSeconds()), false);
+  if (HasTimeline()) Speak(FormatClock(session_.LengthSeconds()), false);
 }
 
 std::string Transport::JumpToTimeText() const { return FormatClock(CurrentPosition()); }

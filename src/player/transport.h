@@ -28,6 +28,9 @@ struct TransportHooks {
   std::function<void(const std::string& location, double positionSeconds, double lengthSeconds)> storePosition;
   // The queue's current entry changed (the playlist manager follows it).
   std::function<void()> followCurrent;
+  // PlayEntry has finished: the entry opened, or every attempt failed. A
+  // network entry finishes some time after PlayEntry returned.
+  std::function<void(bool opened)> entrySettled;
   std::function<bool()> hasChapters;
   // +1 next chapter, -1 previous chapter.
   std::function<void(int direction)> moveChapter;
@@ -48,6 +51,9 @@ class Transport {
   // The only way an entry becomes current. A network entry finishes later,
   // on the UI thread; Busy() holds until then.
   void PlayEntry(int index, bool autoplay);
+  // The same, then `finished` once with whether the entry opened (false at
+  // once when the call cannot be taken: another entry is still opening).
+  void PlayEntry(int index, bool autoplay, std::function<void(bool opened)> finished);
   void Next(bool autoplay);
   void Previous();
   void MoveTracks(int count);
@@ -70,6 +76,10 @@ class Transport {
   void SetVolume(double value);
   void StepVolume(int direction);
   void ToggleMute();
+  // Mute without a word, and without muting what a recording receives: the
+  // scheduler records a station that is not heard. Unmuting lifts a mute of
+  // either kind; the U key's mute lifts this one too.
+  void SetMuted(bool muted);
   bool Muted() const { return muted_; }
 
   void SpeakElapsed();
@@ -92,6 +102,7 @@ class Transport {
   void FinishEntry(const std::string& location, bool autoplay);
   void OpenWithoutStream();
   void SeekByUnit(int sign);
+  bool HasTimeline() const;
   void Refresh();
   void RefreshStatus();
   bool ValidIndex(int index) const { return index >= 0 && static_cast<std::size_t>(index) < queue_.entries.size(); }
@@ -103,6 +114,7 @@ class Transport {
   TransportHooks hooks_;
   bool busy_ = false;
   bool muted_ = false;
+  std::function<void(bool)> openFinished_;
   std::optional<double> pendingSeekSeconds_;
   std::mt19937 random_{std::random_device{}()};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -66,7 +66,7 @@ std::string_view TrimLine(std::string_view line) {
 
 }  // namespace
 
-void ParseM3uEntries(std::istream& in, const std::function<void(std::string_view)>& onEntry) {
+void ForEachM3uLine(std::istream& in, const std::function<void(std::string_view)>& onLine) {
   std::streambuf* input = in.rdbuf();
   if (input == nullptr) return;
   LineSource source(*input);
@@ -74,9 +74,15 @@ void ParseM3uEntries(std::istream& in, const std::function<void(std::string_view
   line.reserve(kM3uLineBufferBytes);
   while (source.ReadBufferLine(line)) {
     const std::string_view trimmed = TrimLine(line);
-    if (trimmed.empty() || trimmed.front() == '#') continue;
-    if (const auto decoded = DecodePlaylistText(trimmed)) onEntry(*decoded);
+    if (trimmed.empty()) continue;
+    if (const auto decoded = DecodePlaylistText(trimmed)) onLine(*decoded);
   }
+}
+
+void ParseM3uEntries(std::istream& in, const std::function<void(std::string_view)>& onEntry) {
+  ForEachM3uLine(in, [&](std::string_view line) {
+    if (line.front() != '#') onEntry(line);
+  });
 }
 
 std::vector<std::string> ReadM3u(std::string_view path) {

@@ -19,6 +19,10 @@ inline constexpr std::size_t kM3uLineBufferBytes = 4096;
 // order. A leading UTF-8 byte-order mark is skipped; a NUL byte ends its line.
 void ParseM3uEntries(std::istream& in, const std::function<void(std::string_view)>& onEntry);
 
+// Calls `onLine` with every non-empty line, comments and extended information
+// included, trimmed and decoded as above, in file order.
+void ForEachM3uLine(std::istream& in, const std::function<void(std::string_view)>& onLine);
+
 // The locations of the playlist at `path`; empty when it cannot be read.
 std::vector<std::string> ReadM3u(std::string_view path);
 

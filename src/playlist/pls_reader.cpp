@@ -49,11 +49,15 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
 }
 
-// The number of a "File%d" key (1..1000), 0 for any other key. The number must
-// be written as "%d" writes it: "File01" is a different key from "File1".
-int FileKeyNumber(std::string_view key) {
-  if (key.size() < 5 || key.size() > 8 || !EqualsIgnoringCase(key.substr(0, 4), "file")) return 0;
-  const std::string_view digits = key.substr(4);
+// The number of a "File%d" or "Title%d" key (1..1000), 0 for any other key.
+// The number must be written as "%d" writes it: "File01" is a different key
+// from "File1".
+int KeyNumber(std::string_view key, std::string_view prefix) {
+  if (key.size() <= prefix.size() || key.size() > prefix.size() + 4 ||
+      !EqualsIgnoringCase(key.substr(0, prefix.size()), prefix)) {
+    return 0;
+  }
+  const std::string_view digits = key.substr(prefix.size());
   if (digits.front() == '0') return 0;
   int number = 0;
   for (const char c : digits) {
@@ -70,19 +74,30 @@ std::string_view StripQuotes(std::string_view value) {
   return value;
 }
 
-std::optional<std::string> DecodeValue(std::string_view raw) {
+std::optional<std::string> DecodeValue(std::string_view raw, std::size_t maxCharacters) {
   std::string_view value = StripQuotes(raw);
   value = value.substr(0, value.find('\0'));
   auto decoded = DecodePlaylistText(value);
-  if (decoded) decoded->resize(KeepCharacters(*decoded, kMaxPlsValueCharacters).size());
+  if (decoded) decoded->resize(KeepCharacters(*decoded, maxCharacters).size());
   return decoded;
+}
+
+struct Slots {
+  std::vector<Slot> files = std::vector<Slot>(kMaxPlsEntries + 1);
+  std::vector<Slot> titles = std::vector<Slot>(kMaxPlsEntries + 1);
+};
+
+void Keep(Slot& slot, std::string_view value, std::size_t maxCharacters) {
+  if (slot.present) return;
+  slot.present = true;
+  slot.text = DecodeValue(value, maxCharacters);
 }
 
 enum class SectionState { Before, Inside, After };
 
 // Feeds one line to the section/key state; returns false once the first
 // [playlist] section has ended and nothing more can count.
-bool TakeLine(std::string_view line, SectionState& state, std::vector<Slot>& slots) {
+bool TakeLine(std::string_view line, SectionState& state, Slots& slots) {
   const std::string_view trimmed = Trim(line);
   if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') return true;
   if (trimmed.front() == '[') {
@@ -96,21 +111,23 @@ bool TakeLine(std::string_view line, SectionState& state, std::vector<Slot>& slo
   }
   const std::size_t equals = trimmed.find('=');
   if (state != SectionState::Inside || equals == std::string_view::npos) return true;
-  const int number = FileKeyNumber(Trim(trimmed.substr(0, equals)));
-  Slot& slot = slots[static_cast<std::size_t>(number)];
-  if (number == 0 || slot.present) return true;
-  slot.present = true;
-  slot.text = DecodeValue(Trim(trimmed.substr(equals + 1)));
+  const std::string_view key = Trim(trimmed.substr(0, equals));
+  const std::string_view value = Trim(trimmed.substr(equals + 1));
+  if (const int file = KeyNumber(key, "file"); file != 0) {
+    Keep(slots.files[static_cast<std::size_t>(file)], value, kMaxPlsValueCharacters);
+  } else if (const int title = KeyNumber(key, "title"); title != 0) {
+    Keep(slots.titles[static_cast<std::size_t>(title)], value, kMaxPlsTitleCharacters);
+  }
   return true;
 }
 
 }  // namespace
 
-std::vector<std::string> ParsePlsEntries(std::istream& in) {
-  std::vector<std::string> values;
+std::vector<PlsItem> ParsePlsItems(std::istream& in) {
+  std::vector<PlsItem> items;
   std::streambuf* input = in.rdbuf();
-  if (input == nullptr) return values;
-  std::vector<Slot> slots(kMaxPlsEntries + 1);
+  if (input == nullptr) return items;
+  Slots slots;
   SectionState state = SectionState::Before;
   std::string line;
   bool first = true;
@@ -121,10 +138,16 @@ std::vector<std::string> ParsePlsEntries(std::istream& in) {
     if (!TakeLine(view, state, slots)) break;
   }
   for (std::size_t number = 1; number <= static_cast<std::size_t>(kMaxPlsEntries); ++number) {
-    const Slot& slot = slots[number];
+    const Slot& slot = slots.files[number];
     if (!slot.present || (slot.text && slot.text->empty())) break;
-    if (slot.text) values.push_back(*slot.text);
+    if (slot.text) items.push_back({*slot.text, slots.titles[number].text.value_or(std::string())});
   }
+  return items;
+}
+
+std::vector<std::string> ParsePlsEntries(std::istream& in) {
+  std::vector<std::string> values;
+  for (PlsItem& item : ParsePlsItems(in)) values.push_back(std::move(item.file));
   return values;
 }
 

@@ -1,5 +1,5 @@
-// The PLS reader: keys "File1", "File2", ... of the [playlist] section, read
-// the way INI lookups read them, up to the first gap.
+// The PLS reader: keys "File1", "File2", ... (and their "TitleN") of the
+// [playlist] section, read the way INI lookups read them, up to the first gap.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,17 @@ inline constexpr std::size_t kMaxPlsValueCharacters = 4095;
 // first occurrence of a key count. A value that cannot be decoded is skipped
 // without ending the list.
 std::vector<std::string> ParsePlsEntries(std::istream& in);
+
+// A title is read like a value, into a buffer of 512 characters.
+inline constexpr std::size_t kMaxPlsTitleCharacters = 511;
+
+struct PlsItem {
+  std::string file;
+  std::string title;  // "TitleN" of the same number; empty when missing or unreadable
+};
+
+// As ParsePlsEntries, each value with its title.
+std::vector<PlsItem> ParsePlsItems(std::istream& in);
 
 // The locations of the playlist at `path`; empty when it cannot be read.
 std::vector<std::string> ReadPls(std::string_view path);

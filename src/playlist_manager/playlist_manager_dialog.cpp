@@ -21,6 +21,10 @@
 #include "i18n/localize.h"
 #include "i18n/translate_wx.h"
 #include "playlist_manager/playlist_manager_controller.h"
+#include "base/command_ids.h"
+#include "base/module_set.h"
+#include "dialog_parts/dialog_registry_wx.h"
+#include "playlist_manager/playlist_manager_module.h"
 
 namespace harkwell {
 namespace {
@@ -219,5 +223,11 @@ void ShowPlaylistManagerDialog(wxWindow* parent, PlaylistManagerController& cont
   dialog.FocusList();
   dialog.ShowModal();
 }
+
+namespace {
+const DialogRegistration kRegistration{dialog::kPlaylistManager, [](wxWindow* parent, ModuleSet& modules) {
+  if (auto* manager = modules.Find<PlaylistManagerModule>()) ShowPlaylistManagerDialog(parent, manager->Controller());
+}};
+}  // namespace
 
 }  // namespace harkwell

@@ -116,9 +116,9 @@ struct Settings {
   int currentEffect = 0;
   int rateStepMode = 0;  // 0 linear, 1 semitones
 
-  // Video: kept in the file, not used by the player
-  bool videoHardwareDecoding = true;
-  std::string videoOutput = "gpu";
+  // Video: read when the video player is created
+  bool videoHardwareDecoding = true;  // mpv's hwdec "auto", else "no"
+  std::string videoOutput = "gpu";    // mpv's output list; X11's output is added as the fallback
 
   // Services: the base URL (scheme, host, optional port) of each web
   // service the program talks to; settings, so that tests and mirrors can

@@ -31,10 +31,12 @@ std::filesystem::path OwnCopy(const EnvironmentLookup& environment) {
   return std::filesystem::path(*home) / ".local/share/Harkwell" / kProgramName;
 }
 
+}  // namespace
+
 // Only absolute folders: the location is stored and later run from whatever
 // the working folder is then, so "." or a relative entry would not mean the
 // same program.
-std::string SearchPath(const EnvironmentLookup& environment) {
+std::string FindProgramOnPath(std::string_view program, const EnvironmentLookup& environment) {
   const auto path = LookUp(environment, "PATH");
   if (!path) return {};
   std::string_view rest = *path;
@@ -42,15 +44,13 @@ std::string SearchPath(const EnvironmentLookup& environment) {
     const std::size_t colon = rest.find(':');
     const std::string_view folder = rest.substr(0, colon);
     if (!folder.empty() && folder.front() == '/') {
-      const std::filesystem::path candidate = std::filesystem::path(folder) / kProgramName;
+      const std::filesystem::path candidate = std::filesystem::path(folder) / program;
       if (IsExecutableFile(candidate)) return candidate.string();
     }
     if (colon == std::string_view::npos) return {};
     rest.remove_prefix(colon + 1);
   }
 }
-
-}  // namespace
 
 std::string DetectYtdlpLocation(const std::filesystem::path& executableDirectory,
                                 const EnvironmentLookup& environment) {
@@ -59,7 +59,7 @@ std::string DetectYtdlpLocation(const std::filesystem::path& executableDirectory
   for (const auto& candidate : candidates) {
     if (!candidate.empty() && IsRegularFile(candidate)) return candidate.string();
   }
-  return SearchPath(environment);
+  return FindProgramOnPath(kProgramName, environment);
 }
 
 }  // namespace harkwell

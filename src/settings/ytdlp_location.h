@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "settings/environment.h"
 
@@ -15,5 +16,9 @@ namespace harkwell {
 // absolute folder of $PATH; empty when there is none.
 std::string DetectYtdlpLocation(const std::filesystem::path& executableDirectory,
                                 const EnvironmentLookup& environment);
+
+// The first executable file `program` in an absolute folder of $PATH; empty
+// when there is none.
+std::string FindProgramOnPath(std::string_view program, const EnvironmentLookup& environment);
 
 }  // namespace harkwell

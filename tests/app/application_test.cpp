@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <ctime>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,9 @@
 #include "db/library_database.h"
 #include "i18n/catalogue.h"
 #include "i18n/ui_language.h"
+#include "player/media_stack.h"
+#include "player/player_module.h"
+#include "scheduler/scheduler_module.h"
 #include "speech/speech_output.h"
 #include "support_fakes/fake_ui_port.h"
 
@@ -62,7 +67,8 @@ class ApplicationTest : public ::testing::Test {
     auto store = std::make_unique<SettingsStore>(folder_ / "Harkwell.ini", std::make_unique<PlainSecrets>(), context);
     store->Load();
     StartupState startup{folder_, std::move(store), {}};
-    application_ = std::make_unique<Application>(port_, std::move(startup), std::make_unique<RecordingOutput>(said_));
+    application_ = std::make_unique<Application>(port_, std::move(startup), std::make_unique<RecordingOutput>(said_),
+                                                 std::make_unique<LinkedMediaStack>(&CreateMediaStack));
     ASSERT_TRUE(application_->OnCreate());
   }
 
@@ -287,6 +293,94 @@ TEST_F(ApplicationTest, RadioTitlesAreAnnouncedOnceKeptInTheHistoryAndRecorded) 
   ASSERT_TRUE(fs::exists(recordings));
   ASSERT_EQ(std::distance(fs::directory_iterator(recordings), fs::directory_iterator()), 1);
   EXPECT_GT(fs::file_size(fs::directory_iterator(recordings)->path()), 1000u);
+}
+
+// The samples of a 16-bit WAV file's data chunk, as floats.
+std::vector<float> WavSamples(const fs::path& file) {
+  std::ifstream stream(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  std::vector<float> samples;
+  std::size_t at = 12;
+  while (at + 8 <= bytes.size()) {
+    const std::uint32_t size = static_cast<std::uint8_t>(bytes[at + 4]) | static_cast<std::uint8_t>(bytes[at + 5]) << 8 |
+                               static_cast<std::uint8_t>(bytes[at + 6]) << 16 |
+                               static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 7])) << 24;
+    if (bytes.compare(at, 4, "data") == 0) {
+      for (std::size_t i = at + 8; i + 1 < bytes.size() && i < at + 8 + size; i += 2) {
+        const auto value = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                     static_cast<std::uint8_t>(bytes[i + 1]) << 8);
+        samples.push_back(static_cast<float>(value) / 32768.0f);
+      }
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return samples;
+}
+
+// A scheduled "record only" event of a station: the station opens on a
+// worker thread and is recorded once it has, with its sound although it is
+// not heard; the end stops the recording and leaves the station playing,
+// heard again.
+TEST_F(ApplicationTest, AScheduledRecordingOfAStationHasItsSoundWhileNotHeard) {
+  const fs::path tone = folder_ / "tone.mp3";
+  ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i sine=duration=2 -b:a 128k '" + tone.string() + "'").c_str()), 0);
+  std::ifstream file(tone, std::ios::binary);
+  const std::string audio((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  audio::test::HttpTestServer server;
+  server.AddRadio("/news", {audio, 8192, {"Newsroom"}, 50});
+  const fs::path recordings = folder_ / "recordings";
+  Start("[Recording]\nPath=" + recordings.string() + "\nFormat=0\n");
+  ScheduledEventFields event;
+  event.name = "News";
+  event.action = 1;  // recording only
+  event.source_type = 1;
+  event.source_path = server.Url("/news");
+  event.scheduled_time = std::time(nullptr) - 1;
+  event.duration = 30;
+  event.stop_action = 2;  // recording only
+  ASSERT_GT(AddScheduledEvent(event), 0);
+
+  application_->HandleTimer(timer::kScheduler);
+  auto* scheduler = application_->Modules().Find<SchedulerModule>();
+  ASSERT_NE(scheduler, nullptr);
+  const auto saidSoFar = [this](const std::string& text) {
+    return std::any_of(said_.begin(), said_.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  // Opened, recorded for a second.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!saidSoFar("Recording started") && std::chrono::steady_clock::now() < until) {
+    port_.RunQueuedTasks();
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < until) {
+    port_.RunQueuedTasks();
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(port_.TimerRunning(timer::kScheduleEnd));
+  EXPECT_TRUE(saidSoFar("Scheduled event: News"));
+  EXPECT_TRUE(saidSoFar("Recording started"));
+  auto* joined = application_->Modules().Find<PlayerModule>();  // the stack joined to play it
+  ASSERT_NE(joined, nullptr);
+  PlayerControl& player = *joined;
+  EXPECT_TRUE(player.Muted());
+  EXPECT_TRUE(player.IsRecording());
+
+  said_.clear();
+  scheduler->Runner().EndScheduledEvent();
+  Pump();
+  EXPECT_EQ(said_, std::vector<std::string>{"!Recording stopped, Scheduled recording ended"});
+  EXPECT_FALSE(player.Muted());
+  EXPECT_EQ(player.Status(), PlaybackStatus::kPlaying);
+  ASSERT_EQ(std::distance(fs::directory_iterator(recordings), fs::directory_iterator()), 1);
+  const std::vector<float> samples = WavSamples(fs::directory_iterator(recordings)->path());
+  ASSERT_GT(samples.size(), 8820u);  // a tenth of a second of stereo at least
+  double energy = 0.0;
+  for (float sample : samples) energy += sample * sample;
+  EXPECT_GT(std::sqrt(energy / static_cast<double>(samples.size())), 0.05);  // the tone, not silence
 }
 
 TEST_F(ApplicationTest, OpenAddFolderOpenUrlRecentAndJumpAskAndAct) {

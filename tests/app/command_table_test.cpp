@@ -2,10 +2,15 @@
 // catalogue: a number in one place is never missing from another.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
+#include <unistd.h>
 #include <utility>
 
 #include "app/application.h"
+#include "player/media_stack.h"
+#include "speech/speech_output.h"
+#include "support_fakes/fake_ui_port.h"
 #include "base/command_table.h"
 #include "app/unwired_commands.h"
 #include "i18n/catalogue.h"
@@ -20,15 +25,49 @@ bool InRanges(int command, auto&& ranges) {
   return false;
 }
 
+struct SilentOutput : SpeechOutput {
+  void Say(std::string_view, bool) override {}
+  void Stop() override {}
+};
+
+struct NoSecrets : SecretStore {
+  std::optional<std::string> Protect(std::string_view, std::string_view) override { return std::nullopt; }
+  bool IsProtected(std::string_view) const override { return false; }
+  std::optional<std::string> Unprotect(std::string_view) override { return std::nullopt; }
+  void Forget(std::string_view) override {}
+};
+
+// Every module of the program, the decoding stack's included, with its routes.
+std::vector<CommandRoute> AllModuleRoutes() {
+  testing::FakeUiPort port;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("harkwell-routes-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  SettingsLoadContext context{folder, [](std::string_view) { return std::optional<std::string>(); }, "en"};
+  auto store = std::make_unique<SettingsStore>(folder / "Harkwell.ini", std::make_unique<NoSecrets>(), context);
+  std::vector<CommandRoute> routes;
+  {
+    Application application(port, StartupState{folder, std::move(store), {}}, std::make_unique<SilentOutput>(),
+                            std::make_unique<LinkedMediaStack>(&CreateMediaStack));
+    EXPECT_TRUE(application.JoinMediaStack());
+    routes = application.CommandRoutes();
+  }
+  std::filesystem::remove_all(folder);
+  return routes;
+}
+
 TEST(CommandTable, EveryCommandIsEitherDispatchedOrListedAsWaitingNeverBoth) {
+  const std::vector<CommandRoute> routes = AllModuleRoutes();
   for (const CommandInfo& row : CommandTable()) {
     for (int command = row.first; command <= row.last; ++command) {
-      const bool routed = InRanges(command, Application::CommandRoutes());
+      int owners = 0;
+      for (const CommandRoute& route : routes) owners += command >= route.first && command <= route.last ? 1 : 0;
       const bool waiting = InRanges(command, kUnwiredCommands);
-      EXPECT_NE(routed, waiting) << "command " << command;
+      EXPECT_LE(owners, 1) << "command " << command << " has several owners";
+      EXPECT_NE(owners == 1, waiting) << "command " << command;
     }
   }
-  for (const auto& route : Application::CommandRoutes()) {
+  for (const auto& route : routes) {
     EXPECT_NE(FindCommand(route.first), nullptr) << "route for unknown command " << route.first;
   }
   for (const UnwiredRange& range : kUnwiredCommands) {

@@ -81,6 +81,32 @@ TEST_F(HandoverTest, FilesArrivingRightAfterStartJoinTheStartingQueue) {
   EXPECT_TRUE(port_.TimerRunning(timer::kHandover));
 }
 
+TEST_F(HandoverTest, FilesArrivingRightAfterABatchJoinIt) {
+  receiver_.MarkCreated(0);
+  port_.nowMs = 5000;
+  const std::string first = MakeFile("first.mp3");
+  receiver_.Receive(1, first);
+  // The first entry's opening takes a while (the decoding stack loading):
+  // the window counts from the end of the commit.
+  hooks_.playEntry = [this](int index, bool autoplay) {
+    played_.push_back({index, autoplay});
+    port_.nowMs += 900;
+  };
+  port_.nowMs += 300;
+  receiver_.Commit();
+  port_.nowMs += 299;
+  const std::string late = MakeFile("late.mp3");
+  receiver_.Receive(1, late);
+  EXPECT_EQ(queue_.entries, (std::vector<std::string>{first, late}));
+  EXPECT_FALSE(port_.TimerRunning(timer::kHandover));
+  EXPECT_EQ(played_.size(), 1u);
+
+  port_.nowMs += 1;  // later files are a new batch again
+  receiver_.Receive(1, MakeFile("next.mp3"));
+  EXPECT_EQ(queue_.entries.size(), 2u);
+  EXPECT_TRUE(port_.TimerRunning(timer::kHandover));
+}
+
 TEST_F(HandoverTest, WithoutBatchDelayEachFileReplacesTheQueueAtOnce) {
   options_.disableBatchDelay = true;
   queue_.entries = {"playing"};
@@ -129,6 +155,7 @@ TEST_F(HandoverTest, PlaylistsAreExpandedAndASingleFileCanOpenItsFolder) {
     return 1;
   };
   const std::string single = MakeFile("single.mp3");
+  port_.nowMs += 1000;  // a batch of its own, not a late part of the first
   receiver_.Receive(1, single);
   receiver_.Commit();
   EXPECT_EQ(queue_.entries, (std::vector<std::string>{"before.mp3", single, "after.mp3"}));

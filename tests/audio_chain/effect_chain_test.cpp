@@ -20,6 +20,7 @@
 #include "audio/chain/effect_toggles.h"
 #include "audio/effects/compressor.h"
 #include "audio/output/output_engine.h"
+#include "audio/output/stream_tap.h"
 #include "audio_output/disk_device.h"
 #include "audio_output/test_signals.h"
 #include "settings/settings.h"
@@ -265,6 +266,42 @@ TEST_F(ChainPlayback, VolumeStageMuteAndLegacyVolume) {
   EXPECT_NEAR(Rms(tones[0]), full * 0.25, 0.01 * full);
   EXPECT_NEAR(Rms(tones[1]), full * 0.25, 0.01 * full);
   EXPECT_NEAR(Rms(tones[2]), full, 0.005 * full);
+}
+
+// Silenced, in either volume mode, the device hears nothing from the first
+// block on while a recorder's tap still receives the tone at its volume.
+TEST_F(ChainPlayback, ASilencedStreamIsRecordedButNotHeard) {
+  chain_.SetVolume(0.5f);
+  chain_.SetSilenced(true);
+  std::vector<std::vector<float>> recorded;
+  for (const bool legacy : {false, true}) {
+    SCOPED_TRACE(legacy ? "legacy volume" : "volume stage");
+    chain_.SetLegacyVolume(legacy);
+    OutputStream& stream = Create(std::make_shared<ToneSource>(1000.0, kRate, 2, 0.5f, kRate / 4));
+    chain_.ApplyEffectChain(stream);
+    EXPECT_FLOAT_EQ(stream.Volume(), 0.0f);
+    auto tap = std::make_shared<StreamTap>(stream.Format(), 1.0);
+    stream.AddTap(tap);
+    PlayToEnd(stream);
+    std::vector<float> block(static_cast<std::size_t>(kRate) * 2);
+    block.resize(tap->Pull(block.data(), static_cast<std::size_t>(kRate)) * 2);
+    recorded.push_back(LeftChannel(block));
+    chain_.RemoveEffectChain();
+  }
+  const double full = 0.5 / std::sqrt(2.0);
+  ASSERT_EQ(recorded[0].size(), static_cast<std::size_t>(kRate / 4));
+  EXPECT_NEAR(Rms(recorded[0]), full * 0.25, 0.01 * full);  // the volume stage's level
+  EXPECT_NEAR(Rms(recorded[1]), full, 0.01 * full);         // legacy volume is the attribute's
+  chain_.SetSilenced(false);
+  chain_.SetLegacyVolume(false);
+  OutputStream& heard = Create(std::make_shared<ToneSource>(1000.0, kRate, 2, 0.5f, kRate / 4));
+  chain_.ApplyEffectChain(heard);
+  EXPECT_FLOAT_EQ(heard.Volume(), 1.0f);
+  PlayToEnd(heard);
+  // The device heard the last stream only.
+  const auto runs = SoundRuns(Captured());
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_NEAR(static_cast<double>(runs[0].size()), kRate / 4, 2);
 }
 
 TEST_F(ChainPlayback, MonoStreamsPassTheStereoOnlyEffectsUntouched) {

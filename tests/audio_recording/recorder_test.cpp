@@ -184,6 +184,7 @@ TEST_F(RecordingTest, TheEndOfTheStreamFinishesTheFileAndTheFlagWaitsForTheNextT
   Recorder recorder(heard.Notices());
   settings_.recordingFormat = 3;  // FLAC: its length is written only when the file is finished
   recorder.ToggleRecording(stream.get(), settings_);
+  EXPECT_TRUE(recorder.WritingFile());
   PlayToEnd(*stream);
 
   // Finished without a stop: the length in the header is the whole tone.
@@ -193,6 +194,7 @@ TEST_F(RecordingTest, TheEndOfTheStreamFinishesTheFileAndTheFlagWaitsForTheNextT
     return opened && opened.stream->LengthFrames() == kPlayed;
   }));
   EXPECT_TRUE(recorder.IsRecording());
+  EXPECT_FALSE(recorder.WritingFile());  // the flag stays, the file is done
   decoded = Decode(recorder.FilePath());
   ASSERT_TRUE(decoded);
   EXPECT_EQ(static_cast<std::int64_t>(decoded->left.size()), kPlayed);
@@ -211,8 +213,10 @@ TEST_F(RecordingTest, ClosingTheStreamFinishesTheFileAndStopOnlyAnnounces) {
   recorder.ToggleRecording(stream.get(), settings_);
   ASSERT_TRUE(stream->Play());
   ASSERT_TRUE(WaitFor([&] { return stream->PositionFrames() >= kRate / 2; }));
+  EXPECT_TRUE(recorder.WritingFile());
   recorder.StreamClosing(*stream);
   stream.reset();
+  EXPECT_FALSE(recorder.WritingFile());
 
   const std::optional<Decoded> decoded = Decode(recorder.FilePath());
   ASSERT_TRUE(decoded);

@@ -156,6 +156,7 @@ ScheduledEventFields Event(const char* name, std::int64_t time) {
   event.repeat_type = 3;
   event.duration = 30;
   event.stop_action = 1;
+  event.clock_minute = 7 * 60;
   return event;
 }
 
@@ -189,6 +190,7 @@ TEST_F(ScheduledEvents, StoreUpdateAndListWithText) {
   EXPECT_EQ(news.last_run, 0);
   EXPECT_EQ(news.duration, 30);
   EXPECT_EQ(news.stop_action, 1);
+  EXPECT_EQ(news.clock_minute, 7 * 60);
   EXPECT_EQ(news.list_text,
             "[On] Morning news - Play+Record @ 2025-03-14 07:00 (Weekdays) [30 min]");
 
@@ -197,8 +199,10 @@ TEST_F(ScheduledEvents, StoreUpdateAndListWithText) {
   changed.repeat_type = 9;
   changed.duration = 0;
   changed.enabled = false;
+  changed.clock_minute = -1;
   EXPECT_TRUE(UpdateScheduledEvent(id, changed));
   rows = ListScheduledEvents();
+  EXPECT_EQ(rows[1].clock_minute, -1);
   EXPECT_EQ(rows[1].list_text, "[Off] Renamed - Play @ 2025-03-15 07:00 (Unknown)");
 
   EXPECT_TRUE(SetScheduledEventEnabled(id, true));

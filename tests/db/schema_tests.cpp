@@ -28,8 +28,11 @@ TEST(Schema, FreshDatabaseHasEveryTableInWalMode) {
             "id,name,feed_url,image_url,last_updated,sort_order");
   EXPECT_EQ(ColumnsOf(raw, "scheduled_events"),
             "id,name,action,source_type,source_path,radio_station_id,scheduled_time,repeat_type,"
-            "enabled,last_run,duration,stop_action");
+            "enabled,last_run,duration,stop_action,clock_minute");
   EXPECT_EQ(ColumnsOf(raw, "song_history"), "id,title,timestamp");
+  // The minute check's query reads this index rather than every event.
+  EXPECT_EQ(raw.Scalar("SELECT group_concat(name) FROM pragma_index_info('scheduled_events_due');"),
+            "enabled,scheduled_time,last_run");
 }
 
 TEST(Schema, OldDatabaseIsMigratedAndKeepsItsRows) {
@@ -79,6 +82,7 @@ TEST(Schema, OldDatabaseIsMigratedAndKeepsItsRows) {
   EXPECT_EQ(events[0].name, "News");
   EXPECT_EQ(events[0].duration, 0);
   EXPECT_EQ(events[0].stop_action, 0);
+  EXPECT_EQ(events[0].clock_minute, -1);
   EXPECT_TRUE(events[0].enabled);
 
   AddSongHistory("First song");  // the table came with the migration

@@ -14,11 +14,11 @@ TEST_F(CatalogueTest, LaterEntryReplacesTheEarlierText) {
   EXPECT_EQ(Localize("Speech"), "Parole");
   ASSERT_TRUE(AddCatalogueEntry("fr", "Speech", "Voix"));
   EXPECT_EQ(Localize("Speech"), "Voix");
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 573u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 588u);
 
   ASSERT_TRUE(AddCatalogueEntry("en", "A new key", "first"));
   ASSERT_TRUE(AddCatalogueEntry("en", "A new key", "second"));
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), 574u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), 589u);
   EXPECT_EQ(*FindCatalogueText(UiLanguage::English, "A new key"), "second");
   EXPECT_EQ(FindCatalogueText(UiLanguage::French, "A new key"), nullptr);
 }
@@ -42,8 +42,8 @@ TEST_F(CatalogueTest, BadArgumentsChangeNothing) {
     EXPECT_FALSE(AddCatalogueEntry(testCase.code, testCase.key, testCase.text))
         << testCase.code << " / " << testCase.key;
   }
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), 573u);
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 573u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), 588u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 588u);
   EXPECT_EQ(*FindCatalogueText(UiLanguage::English, "Playback"), "Playback");
   EXPECT_EQ(*FindCatalogueText(UiLanguage::French, "Playback"), "Lecture");
 }
@@ -54,7 +54,7 @@ TEST_F(CatalogueTest, RebuildingRestoresTheCatalogue) {
   BuildCatalogue();
   EXPECT_EQ(*FindCatalogueText(UiLanguage::English, "Playback"), "Playback");
   EXPECT_EQ(FindCatalogueText(UiLanguage::French, "Extra"), nullptr);
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 573u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 588u);
 }
 
 }  // namespace

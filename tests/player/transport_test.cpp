@@ -305,6 +305,20 @@ TEST_F(TransportTest, VolumeClampsAndAnnounces) {
   transport_->ToggleMute();
   EXPECT_TRUE(transport_->Muted());
   EXPECT_EQ(Spoken(), (std::vector<std::string>{"!Volume 100%", "!Volume 102%", "!Volume 400%", "!Muted"}));
+  // The scheduler's mute says nothing and leaves a recording its sound: it
+  // silences the output, not the volume stage; the key lifts it.
+  transport_->SetMuted(false);
+  EXPECT_FALSE(transport_->Muted());
+  EXPECT_FALSE(chain_.Muted());
+  transport_->SetMuted(true);
+  EXPECT_TRUE(transport_->Muted());
+  EXPECT_TRUE(chain_.Silenced());
+  EXPECT_FALSE(chain_.Muted());
+  EXPECT_EQ(Spoken().size(), 4u);
+  transport_->ToggleMute();
+  EXPECT_FALSE(transport_->Muted());
+  EXPECT_FALSE(chain_.Silenced());
+  EXPECT_EQ(Spoken().back(), "!Unmuted");
 }
 
 TEST_F(TransportTest, TheEndOfATrackAsksForTheNextEntry) {
@@ -359,6 +373,31 @@ TEST_F(TransportTest, ASeekAskedForWhileANetworkEntryOpensLandsOnceItHasOpened) 
   ASSERT_TRUE(session_->HasOutput());
   EXPECT_FALSE(session_->Live());
   EXPECT_NEAR(transport_->CurrentPosition(), 42.0, 0.5);
+}
+
+TEST_F(TransportTest, AnEntryAskedForWithAReportSaysOnceWhetherItOpened) {
+  std::vector<bool> reports;
+  auto report = [&reports](bool opened) { reports.push_back(opened); };
+  Queue({Media("short.wav")});
+  transport_->PlayEntry(0, true, report);
+  EXPECT_EQ(reports, std::vector<bool>{true});
+  Queue({Media("broken.mp3")});
+  transport_->PlayEntry(0, true, report);
+  EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+  transport_->PlayEntry(5, true, report);  // no such entry
+  EXPECT_EQ(reports, (std::vector<bool>{true, false, false}));
+
+  // A network entry reports when its open ends; a call meanwhile is refused.
+  HttpTestServer server;
+  server.AddFile("/song.wav", audio::test::ReadFile(media_ / "short.wav"), "audio/wav");
+  Queue({server.Url("/song.wav"), Media("other.ogg")});
+  transport_->PlayEntry(0, true, report);
+  transport_->PlayEntry(1, true, report);
+  EXPECT_EQ(reports, (std::vector<bool>{true, false, false, false}));
+  ASSERT_TRUE(PumpUntil([&] { return reports.size() == 5; }));
+  EXPECT_TRUE(reports.back());
+  transport_->PlayEntry(1, true);  // a later entry without a report reports nothing
+  EXPECT_EQ(reports.size(), 5u);
 }
 
 TEST_F(TransportTest, LiveStreamsCannotPauseRefuseTempoAndStopForGood) {

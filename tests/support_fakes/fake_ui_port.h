@@ -55,6 +55,10 @@ class FakeUiPort : public UiPort {
   }
   void SetMenuCheck(int command, bool checked) override { menuChecks[command] = checked; }
   void CloseMainWindow() override { ++closeRequests; }
+  void EndAfterStartFailure() override {
+    ++startFailures;
+    ++closeRequests;
+  }
   std::optional<std::string> AskText(const TextPrompt& prompt) override {
     prompts.push_back(prompt);
     return textAnswer;
@@ -118,6 +122,7 @@ class FakeUiPort : public UiPort {
   bool openSucceeds = true;
   int broughtToFront = 0;
   int closeRequests = 0;
+  int startFailures = 0;
 
  private:
   std::mutex mutex_;

@@ -4,6 +4,21 @@
 # of the program in a folder of its own so its settings file is the test's.
 # Usage: run_under_xvfb.sh PROGRAM TEST_SCRIPT [ARGS...]
 set -euo pipefail
+
+# Each run gets a network namespace of its own, with only loopback: the
+# single-instance channel is an abstract socket, and abstract sockets (the X
+# server's and D-Bus's too) belong to a network namespace, so desktop tests
+# run side by side without meeting. Root makes one directly; otherwise a user
+# namespace is tried; where neither is allowed the run shares the machine's.
+if [ -z "${HARKWELL_TEST_NETNS:-}" ]; then
+  export HARKWELL_TEST_NETNS=1
+  for isolate in "unshare --net" "unshare --map-root-user --net"; do
+    if $isolate true 2>/dev/null; then
+      exec $isolate -- bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
+    fi
+  done
+fi
+
 program=$1; shift
 script=$1; shift
 
@@ -16,16 +31,23 @@ trap cleanup EXIT
 
 mkdir -p "$work/home" "$work/program/docs"
 cp "$program" "$work/program/harkwell"
+# The program's shared modules sit beside the launcher.
+for part in "$(dirname "$program")"/harkwell-*.so; do
+  [ -e "$part" ] && ln -s "$part" "$work/program/"
+done
 cp "$(dirname "$program")/docs/readme.txt" "$work/program/docs/" 2>/dev/null || true
 
-# A free display number: the first without a lock file.
-display=99
-while [ -e "/tmp/.X${display}-lock" ]; do display=$((display + 1)); done
-# -noreset: by default the server resets when its last client leaves, and a
-# program connecting during that reset fails to start (at-spi connects briefly).
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+# The server picks a free display number itself and writes it to a file, so
+# runs that start together never race for one. -noreset: by default the
+# server resets when its last client leaves, and a program connecting during
+# that reset fails to start (at-spi connects briefly).
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=$(tr -d '[:space:]' <"$work/display")
+[ -n "$display" ] || { echo "FAIL: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 
 export DISPLAY=":$display"
 export HOME="$work/home"

@@ -82,7 +82,7 @@ ChainResult EffectChain::InstallMissing() {
       if (result.spatialAudioError.empty()) result.spatialAudioError = "3D audio could not start.";
     }
   }
-  ApplyLegacyVolume();
+  ApplyStreamVolume();
   if (!legacyVolume_ && volumeInstalled_.hook == 0) InstallVolumeStage();
   return result;
 }
@@ -195,12 +195,17 @@ void EffectChain::SetEqualizerFrequencies(float bassHz, float midHz, float trebl
 
 void EffectChain::SetVolume(float factor) {
   volumeStage_->SetVolume(factor);
-  ApplyLegacyVolume();
+  ApplyStreamVolume();
 }
 
 void EffectChain::SetMuted(bool muted) {
   volumeStage_->SetMuted(muted);
-  ApplyLegacyVolume();
+  ApplyStreamVolume();
+}
+
+void EffectChain::SetSilenced(bool silenced) {
+  silenced_ = silenced;
+  ApplyStreamVolume();
 }
 
 void EffectChain::SetLegacyVolume(bool legacy) {
@@ -209,19 +214,27 @@ void EffectChain::SetLegacyVolume(bool legacy) {
   if (!stream_) return;
   if (legacy) {
     if (volumeInstalled_.hook != 0) Uninstall(volumeInstalled_);
-    ApplyLegacyVolume();
+    ApplyStreamVolume();
   } else {
-    stream_->SetVolume(1.0f);
+    ApplyStreamVolume();
     InstallVolumeStage();
   }
 }
 
 bool EffectChain::VolumeStageInstalled() const { return volumeInstalled_.hook != 0; }
 
-void EffectChain::ApplyLegacyVolume() {
-  if (!legacyVolume_ || !stream_) return;
-  const float volume = volumeStage_->Volume();
-  stream_->SetVolume(volumeStage_->Muted() ? 0.0f : volume * volume);
+// The stream's volume attribute acts after every hook, so after the
+// encoder's tap too: silence there is heard by no one but recorded.
+void EffectChain::ApplyStreamVolume() {
+  if (!stream_) return;
+  if (silenced_) {
+    stream_->SetVolume(0.0f);
+  } else if (!legacyVolume_) {
+    stream_->SetVolume(1.0f);
+  } else {
+    const float volume = volumeStage_->Volume();
+    stream_->SetVolume(volumeStage_->Muted() ? 0.0f : volume * volume);
+  }
 }
 
 void EffectChain::ReleaseFadedEffects() {

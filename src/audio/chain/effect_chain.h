@@ -104,6 +104,12 @@ class EffectChain {
   // the stream's volume attribute as volume², no volume stage).
   void SetVolume(float factor);
   void SetMuted(bool muted);
+  // Nothing reaches the device while the chain, and a recording of what it
+  // plays (the encoder's tap comes after the volume stage), go on: the
+  // scheduler records a station without it being heard. Kept for streams
+  // attached later.
+  void SetSilenced(bool silenced);
+  bool Silenced() const { return silenced_; }
   void SetLegacyVolume(bool legacy);
   float Volume() const { return volumeStage_->Volume(); }
   bool Muted() const { return volumeStage_->Muted(); }
@@ -154,7 +160,7 @@ class EffectChain {
   std::shared_ptr<EffectProcessor> MakeProcessor(Kind kind) const;
   Kind KindOf(int number) const;
   void ForwardParameter(int id, float value);
-  void ApplyLegacyVolume();
+  void ApplyStreamVolume();
   SpatialParameters SpatialFromValues() const;
   bool Playing() const;
 
@@ -164,6 +170,7 @@ class EffectChain {
   std::array<float, effect_parameter::kCount> values_{};
   float eqBassHz_, eqMidHz_, eqTrebleHz_;
   bool legacyVolume_ = false;
+  bool silenced_ = false;
 
   std::array<Installed, dsp_effect::kCount> installed_{};
   Installed volumeInstalled_;

@@ -152,6 +152,10 @@ bool Recorder::StartEncoder(const fs::path& folder, const Settings& settings, Re
   return true;
 }
 
+bool Recorder::WritingFile() const {
+  return session_ != nullptr && !session_->streamEnded.load(std::memory_order_acquire);
+}
+
 void Recorder::StopRecording() {
   if (!recording_) return;
   FinishSession();

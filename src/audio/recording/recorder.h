@@ -60,6 +60,9 @@ class Recorder {
   void StreamClosing(const OutputStream& stream);
 
   bool IsRecording() const { return recording_; }
+  // Whether a file is being written: false once the recorded stream has
+  // closed or ended, while IsRecording stays true until the next toggle.
+  bool WritingFile() const;
   // The file being (or last) written.
   const std::filesystem::path& FilePath() const { return filePath_; }
   // Frames lost from the current (or last) recording because the disk fell

@@ -7,7 +7,7 @@ set -euo pipefail
 build_packages=(
   cmake ninja-build g++ pkg-config
   libwxgtk3.2-dev libgtk-3-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libavdevice-dev
-  libsdl2-dev libsoundtouch-dev libsonic-dev libfluidsynth-dev libmysofa-dev
+  libsdl2-dev libpulse-dev libsoundtouch-dev libsonic-dev libfluidsynth-dev libmysofa-dev
   libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libexpat1-dev libspeechd-dev
   libx11-dev libsecret-1-dev libmpv-dev libgcrypt20-dev zlib1g-dev liblzma-dev
 )

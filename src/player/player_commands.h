@@ -48,7 +48,10 @@ class PlayerCommands {
   void OpenUrl();
   void PlayRecent(int index);
   void OnStreamTitleChanged();
-  void RefreshStatus() { display_->RefreshStatus(); }
+  // Also keeps the status timer running only while the status changes by
+  // itself (something plays or records): a silent player must not wake four
+  // times a second.
+  void RefreshStatus();
   void RefreshTitle() { display_->RefreshTitle(); }
 
   // Replaces the queue and plays from `start`.
@@ -98,6 +101,8 @@ class PlayerCommands {
   std::unique_ptr<MediaSession> session_;
   std::unique_ptr<Transport> transport_;
   std::unique_ptr<PlayerDisplay> display_;
+  const audio::Recorder& recorder_;
+  bool statusTimerRunning_ = true;  // the window starts it
 };
 
 }  // namespace harkwell

@@ -82,7 +82,10 @@ class OptionsModuleTest : public ::testing::Test {
     });
   }
 
-  std::string Ini() { return testing::ReadText(folder_ / "Harkwell.ini"); }
+  std::string Ini() {
+    store_->Flush();  // saves are written on a thread of their own
+    return testing::ReadText(folder_ / "Harkwell.ini");
+  }
   std::vector<std::string> Said() {
     announcements_.Drain();
     return output_.said;

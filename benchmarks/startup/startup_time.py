@@ -4,8 +4,8 @@
 Starts the program N times under a private X server and D-Bus session; each
 time it waits for the main window to be mapped, then presses H until the
 program announces "Shuffle on" in its speech transcript. The time from the
-start of the process to that announcement is the figure; the budget is
-printed beside it.
+start of the process to that announcement is the figure; its ratio to the
+bare frame's median and the budget are printed beside it.
 
 The same is measured, in the same run, for a bare wx frame that answers H
 the same way (REFERENCE): the toolkit's own share of the start.
@@ -22,8 +22,7 @@ import sys
 import tempfile
 import time
 
-BUDGET_MS = 300
-
+BUDGET_RATIO = 1.15  # of the bare frame's median, measured in the same run
 
 
 def link_program_parts(program, folder):
@@ -74,8 +73,9 @@ def main():
     for _ in range(runs):  # alternate, so both see the same machine load
         ours.append(measure_once(program))
         theirs.append(measure_once(reference))
-    print("start to accepting keys, %d runs: Harkwell %s; bare wx frame %s; budget %d ms"
-          % (runs, summary(ours), summary(theirs), BUDGET_MS))
+    ratio = statistics.median(ours) / statistics.median(theirs)
+    print("start to accepting keys, %d runs: Harkwell %s; bare wx frame %s; ratio of medians %.2f (budget %.2f)"
+          % (runs, summary(ours), summary(theirs), ratio, BUDGET_RATIO))
 
 
 if __name__ == "__main__":

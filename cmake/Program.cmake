@@ -94,7 +94,7 @@ add_executable(harkwell
   ${CMAKE_SOURCE_DIR}/src/settings/ini_file.cpp
   ${CMAKE_SOURCE_DIR}/src/support/utf8.cpp)
 target_include_directories(harkwell PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(harkwell PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+target_link_libraries(harkwell PRIVATE harkwell_version ${CMAKE_DL_LIBS} Threads::Threads)
 harkwell_warnings(harkwell)
 set_target_properties(harkwell PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 add_dependencies(harkwell harkwell_program harkwell_media_stack harkwell_net_backend)

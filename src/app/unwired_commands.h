@@ -3,6 +3,7 @@
 // arrives, wires its numbers in the dispatcher and removes its lines here.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -14,18 +15,12 @@ struct UnwiredRange {
   std::string_view waitsFor;
 };
 
-inline constexpr UnwiredRange kUnwiredCommands[] = {
-    {106, 106, "tray icon"},
-    {700, 700, "tray icon"},
-    {702, 702, "tray icon"},
-};
+// Empty now that every owner is built; kept for the next numbers that wait.
+inline constexpr std::array<UnwiredRange, 0> kUnwiredCommands{};
 
 // Window messages and timers waiting for their owners, for the same reason.
-inline constexpr UnwiredRange kUnwiredMessages[] = {
-    {1034, 1034, "tray icon"},
-};
+inline constexpr std::array<UnwiredRange, 0> kUnwiredMessages{};
 
-inline constexpr UnwiredRange kUnwiredTimers[] = {
-};
+inline constexpr std::array<UnwiredRange, 0> kUnwiredTimers{};
 
 }  // namespace harkwell

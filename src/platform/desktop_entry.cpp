@@ -52,7 +52,7 @@ std::string DesktopEntryText(std::string_view execProgram, bool withMimeTypes) {
   std::string text =
       "[Desktop Entry]\n"
       "Type=Application\n"
-      "Version=1.5\n"
+      "Version=1.4\n"
       "Name=Harkwell\n"
       "GenericName=Media Player\n"
       "GenericName[fr]=Lecteur multimédia\n"

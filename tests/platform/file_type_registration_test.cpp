@@ -46,7 +46,7 @@ bool HaveTools() {
   return true;
 }
 
-ChildProcessResult Run(const fs::path& program, std::vector<std::string> arguments) {
+ChildProcessResult RunTool(const fs::path& program, std::vector<std::string> arguments) {
   ChildProcessRequest request;
   request.program = program;
   request.arguments = std::move(arguments);
@@ -61,13 +61,13 @@ std::string Trim(std::string text) {
 
 // What xdg-mime answers for `type`.
 std::string XdgMimeDefault(std::string_view type) {
-  return Trim(Run("/usr/bin/xdg-mime", {"query", "default", std::string(type)}).output);
+  return Trim(RunTool("/usr/bin/xdg-mime", {"query", "default", std::string(type)}).output);
 }
 
 // The default application gio names for `type` ("" when none): the end of
 // gio's first line, "Default application for “TYPE”: NAME".
 std::string GioDefault(std::string_view type) {
-  const std::string output = Run("/usr/bin/gio", {"mime", std::string(type)}).output;
+  const std::string output = RunTool("/usr/bin/gio", {"mime", std::string(type)}).output;
   const std::string first = output.substr(0, output.find('\n'));
   if (first.rfind("Default application", 0) != 0) return "";
   return first.substr(first.rfind(": ") + 2);
@@ -128,7 +128,7 @@ TEST_F(FileTypeRegistration, MakesTheProgramTheDefaultTheDesktopNamesAndStarts) 
   EXPECT_FALSE(IsRegisteredExtension(Places(), ".mp3"));
   ASSERT_TRUE(RegisterAllFileTypes(Places()));
 
-  const ChildProcessResult validation = Run("/usr/bin/desktop-file-validate", {Entry().string()});
+  const ChildProcessResult validation = RunTool("/usr/bin/desktop-file-validate", {Entry().string()});
   EXPECT_TRUE(validation.Succeeded()) << validation.output << validation.errors;
   for (std::string_view type : {"audio/mpeg", "video/x-matroska", "audio/x-mpegurl", "video/mp2t"}) {
     EXPECT_EQ(GioDefault(type), kDesktopEntryName) << type;
@@ -148,7 +148,7 @@ TEST_F(FileTypeRegistration, MakesTheProgramTheDefaultTheDesktopNamesAndStarts) 
   EXPECT_EQ(fs::read_symlink(link), program_);
   const fs::path song = root_ / "a b.mp3";
   WriteFile(song, "ID3");
-  ASSERT_TRUE(Run("/usr/bin/gio", {"open", song.string()}).Succeeded());
+  ASSERT_TRUE(RunTool("/usr/bin/gio", {"open", song.string()}).Succeeded());
   for (int attempt = 0; attempt < 100 && !fs::exists(Arguments()); ++attempt) std::this_thread::sleep_for(50ms);
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(ReadFile(Arguments()), "1\n" + song.string() + "\n");
@@ -199,7 +199,7 @@ TEST_F(FileTypeRegistration, UndoingGivesTheSystemDefaultBackEvenWithAUserCache)
 
   ASSERT_TRUE(RegisterAllFileTypes(Places()));
   // Someone rebuilt the user's cache meanwhile, which lists this program.
-  ASSERT_TRUE(Run("/usr/bin/update-desktop-database", {(home_ / ".local/share/applications").string()}).Succeeded());
+  ASSERT_TRUE(RunTool("/usr/bin/update-desktop-database", {(home_ / ".local/share/applications").string()}).Succeeded());
   ASSERT_NE(ReadFile(Cache()).find(kDesktopEntryName), std::string::npos);
   ASSERT_TRUE(UnregisterAllFileTypes(Places()));
 
@@ -211,7 +211,7 @@ TEST_F(FileTypeRegistration, UndoingGivesTheSystemDefaultBackEvenWithAUserCache)
   // The entry stays for menus, valid, and offers to open nothing.
   const std::string entry = ReadFile(Entry());
   EXPECT_EQ(entry.find("MimeType="), std::string::npos);
-  EXPECT_TRUE(Run("/usr/bin/desktop-file-validate", {Entry().string()}).Succeeded());
+  EXPECT_TRUE(RunTool("/usr/bin/desktop-file-validate", {Entry().string()}).Succeeded());
 }
 
 // The cache as update-desktop-database would write it: each type's set of entries.
@@ -229,11 +229,11 @@ TEST_F(FileTypeRegistration, KeepsAUserCacheAsItsRebuildWouldBe) {
   // Another program's entry, so the cache has lines that are not ours.
   WriteFile(home_ / ".local/share/applications/other.desktop",
             "[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true %F\nMimeType=audio/mpeg;image/png;\n");
-  ASSERT_TRUE(Run("/usr/bin/update-desktop-database", {(home_ / ".local/share/applications").string()}).Succeeded());
+  ASSERT_TRUE(RunTool("/usr/bin/update-desktop-database", {(home_ / ".local/share/applications").string()}).Succeeded());
   for (const bool registering : {true, false}) {
     ASSERT_TRUE(registering ? RegisterAllFileTypes(Places()) : UnregisterAllFileTypes(Places()));
     const std::string edited = ReadFile(Cache());
-    ASSERT_TRUE(Run("/usr/bin/update-desktop-database", {(home_ / ".local/share/applications").string()}).Succeeded());
+    ASSERT_TRUE(RunTool("/usr/bin/update-desktop-database", {(home_ / ".local/share/applications").string()}).Succeeded());
     EXPECT_EQ(CacheSets(edited), CacheSets(ReadFile(Cache()))) << (registering ? "registered" : "undone");
   }
 }
@@ -257,7 +257,7 @@ TEST_F(FileTypeRegistration, FollowsAMovedCopyAndWritesNothingWhenAllIsInPlace) 
   EXPECT_EQ(InodeOf(MimeApps()), mimeAppsInode);
   const fs::path song = root_ / "song.flac";
   WriteFile(song, "fLaC");
-  ASSERT_TRUE(Run("/usr/bin/gio", {"open", song.string()}).Succeeded());
+  ASSERT_TRUE(RunTool("/usr/bin/gio", {"open", song.string()}).Succeeded());
   for (int attempt = 0; attempt < 100 && !fs::exists(Arguments()); ++attempt) std::this_thread::sleep_for(50ms);
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(ReadFile(Arguments()), "1\n" + song.string() + "\n");
@@ -271,10 +271,10 @@ TEST_F(FileTypeRegistration, QuotesAPathNoLinkCanStandFor) {
   ASSERT_TRUE(RegisterAllFileTypes(places));
   const fs::path entry = spacedHome / "data/applications" / kDesktopEntryName;
   EXPECT_NE(ReadFile(entry).find("\nExec=\"" + program_.string() + "\" %F\n"), std::string::npos);
-  EXPECT_TRUE(Run("/usr/bin/desktop-file-validate", {entry.string()}).Succeeded());
+  EXPECT_TRUE(RunTool("/usr/bin/desktop-file-validate", {entry.string()}).Succeeded());
   const fs::path song = root_ / "it's $HOME.mp3";
   WriteFile(song, "ID3");
-  ASSERT_TRUE(Run("/usr/bin/gio", {"open", song.string()}).Succeeded());
+  ASSERT_TRUE(RunTool("/usr/bin/gio", {"open", song.string()}).Succeeded());
   for (int attempt = 0; attempt < 100 && !fs::exists(Arguments()); ++attempt) std::this_thread::sleep_for(50ms);
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(ReadFile(Arguments()), "1\n" + song.string() + "\n");
@@ -330,6 +330,18 @@ TEST(MediaMimeTypes, ClaimEveryMediaTypeSharedMimeInfoNamesAndNoOther) {
     const std::set<std::string> claimed(fileType.mimeTypes.begin(), fileType.mimeTypes.end());
     EXPECT_EQ(claimed, expected) << fileType.extension;
   }
+}
+
+// The entry a package installs is the one registration writes, with the
+// program found on $PATH, and the desktop's validator takes it.
+TEST(DesktopEntry, TheInstalledEntryIsTheRegisteredOneForTheProgramOnThePath) {
+  const char* testData = std::getenv("HARKWELL_TEST_DATA");
+  ASSERT_NE(testData, nullptr);
+  const fs::path installed = (fs::path(testData) / ".." / ".." / "data" / kDesktopEntryName).lexically_normal();
+  EXPECT_EQ(ReadFile(installed), DesktopEntryText("harkwell", true));
+  if (!HaveTools()) GTEST_SKIP() << "desktop-file-utils missing";
+  const ChildProcessResult validation = RunTool("/usr/bin/desktop-file-validate", {installed.string()});
+  EXPECT_TRUE(validation.Succeeded()) << validation.output << validation.errors;
 }
 
 TEST(DesktopEntry, WritesAnExecProgramEveryReaderTakesAsOnePath) {

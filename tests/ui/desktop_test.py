@@ -33,9 +33,11 @@ def make_tone(seconds=60):
     return path
 
 
-def visible_main_windows():
-    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Harkwell"],
-                          capture_output=True, text=True).stdout.split()
+def shown(wid):
+    """Whether the main window is mapped (the tray icon's own window is also
+    named after the program, so the id decides)."""
+    return wid in subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Harkwell"],
+                                 capture_output=True, text=True).stdout.split()
 
 
 def status(frame):
@@ -79,7 +81,9 @@ def tray_menu():
 
 
 def tray():
-    trayer = start_background("trayer", "--edge", "top", "--align", "left", "--widthtype", "request",
+    # Away from the top left corner, where the main window appears without a
+    # window manager: a click on the icon must not land on the window.
+    trayer = start_background("trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
                               "--heighttype", "pixel", "--height", "32", "--SetDockType", "false",
                               "--transparent", "false")
     try:
@@ -89,12 +93,12 @@ def tray():
         wait_for("playing", lambda: "Playing" in status(frame))
         subprocess.run(["xdotool", "windowfocus", "--sync", wid, "key", "ctrl+h"], check=True)
         panel = wait_for("the icon embedded in the tray", tray_window)
-        wait_for("the window hidden", lambda: not visible_main_windows())
+        wait_for("the window hidden", lambda: not shown(wid))
         if told_no_tray():
             fail("a tray was there, yet the window was only minimised")
 
         click_panel(panel, 1, repeat=2)
-        wait_for("the window restored by the icon", visible_main_windows)
+        wait_for("the window restored by the icon", lambda: shown(wid))
 
         click_panel(panel, 3)
         wait_for("the tray menu", tray_menu)

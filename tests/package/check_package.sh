@@ -113,7 +113,7 @@ export PATH="$work/opener:$PATH"
 
 run_case() {
   HARKWELL_TEST_WORK="$work" HARKWELL_PROGRAM="$1" SDL_DISKAUDIOFILE="$work/output-$2.raw" \
-    dbus-run-session -- python3 "$source/tests/package/run_release.py" "$2"
+    dbus-run-session -- /usr/bin/python3 "$source/tests/package/run_release.py" "$2"
 }
 run_case "$root/usr/bin/harkwell" installed
 run_case "$portable/Harkwell/harkwell" portable

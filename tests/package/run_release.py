@@ -65,8 +65,9 @@ def portable():
     close(process, frame)
     with open(INI, encoding="utf-8") as ini:
         text = ini.read()
-    if "[State]" not in text or "[Playback]" not in text:
-        fail("the settings beside the program were not saved: %r" % text[:200])
+    # Written by the program at exit (before, the file held only [Services]).
+    if "[Playback]" not in text or "MinimizeToTray=" not in text:
+        fail("the settings beside the program were not saved: %r" % text)
     elsewhere = os.path.join(os.environ["XDG_CONFIG_HOME"], "Harkwell", "Harkwell.ini")
     if os.path.exists(elsewhere):
         fail("a portable copy wrote " + elsewhere)

@@ -103,12 +103,15 @@ bool CopyIfChanged(const fs::path& from, const fs::path& to) {
 }
 
 // The program's icons in the user's own "hicolor" theme, for a copy whose
-// icons no installed theme holds.
+// icons no installed theme holds (a package's are found where they are).
 bool CopyIcons(const FileTypePlaces& places) {
   if (places.iconTheme.empty()) return true;
   const fs::path userTheme = places.dataHome / "icons" / "hicolor";
   std::error_code error;
   if (fs::equivalent(places.iconTheme, userTheme, error)) return true;
+  for (const fs::path& dir : places.dataDirs) {
+    if (fs::equivalent(places.iconTheme, dir / "icons" / "hicolor", error)) return true;
+  }
   bool written = true;
   for (fs::recursive_directory_iterator entry(places.iconTheme, error), end; !error && entry != end;
        entry.increment(error)) {

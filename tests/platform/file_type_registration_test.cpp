@@ -303,6 +303,12 @@ TEST_F(FileTypeRegistration, CopiesTheIconsOfACopyThatCarriesThem) {
   EXPECT_EQ(ReadFile(userTheme / "scalable/apps/harkwell.svg"), "<svg/>");
   EXPECT_EQ(ReadFile(userTheme / "48x48/apps/harkwell.png"), "png bytes");
   EXPECT_FALSE(fs::exists(userTheme / "48x48/apps/other.png"));
+
+  // An installed copy's icons are in a theme the desktop reads already.
+  fs::remove_all(userTheme);
+  ::setenv("XDG_DATA_DIRS", (program_.parent_path().string() + ":/usr/share").c_str(), 1);
+  ASSERT_TRUE(RegisterAllFileTypes(Places()));
+  EXPECT_FALSE(fs::exists(userTheme));
 }
 
 // The table against the machine's shared-mime-info: every type it names for

@@ -88,12 +88,12 @@ add_executable(harkwell
   ${CMAKE_SOURCE_DIR}/src/app/startup.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/executable_path.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/single_instance.cpp
+  ${CMAKE_SOURCE_DIR}/src/playlist/local_path_kind.cpp
   ${CMAKE_SOURCE_DIR}/src/settings/atomic_file.cpp
   ${CMAKE_SOURCE_DIR}/src/settings/data_folder.cpp
   ${CMAKE_SOURCE_DIR}/src/settings/environment.cpp
   ${CMAKE_SOURCE_DIR}/src/settings/ini_file.cpp
   ${CMAKE_SOURCE_DIR}/src/settings/settings_text.cpp
-  ${CMAKE_SOURCE_DIR}/src/playlist/local_path_kind.cpp
   ${CMAKE_SOURCE_DIR}/src/support/utf8.cpp)
 target_include_directories(harkwell PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(harkwell PRIVATE harkwell_version ${CMAKE_DL_LIBS} Threads::Threads)

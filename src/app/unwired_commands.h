@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <span>
 #include <string_view>
 
 namespace harkwell {
@@ -15,12 +14,11 @@ struct UnwiredRange {
   std::string_view waitsFor;
 };
 
-// Empty now that every owner is built; kept for the next numbers that wait.
+// Sized by hand: an array of no ranges must still compile. Every owner is
+// built now; the lists stay for the next numbers that wait.
 inline constexpr std::array<UnwiredRange, 0> kUnwiredCommands{};
 
-// Window messages and timers waiting for their owners, for the same reason.
+// Window messages waiting for their owners, for the same reason.
 inline constexpr std::array<UnwiredRange, 0> kUnwiredMessages{};
-
-inline constexpr std::array<UnwiredRange, 0> kUnwiredTimers{};
 
 }  // namespace harkwell

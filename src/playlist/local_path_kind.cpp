@@ -1,7 +1,5 @@
-// What a local path names. Apart from the expansion in local_path.cpp: the
-// launcher compiles this file to pick its file arguments and stays free of
-// the playlist readers.
-#include "playlist/local_path.h"
+// Local path kinds by one stat.
+#include "playlist/local_path_kind.h"
 
 #include <sys/stat.h>
 

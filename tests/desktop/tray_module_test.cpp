@@ -6,7 +6,6 @@
 
 #include "base/command_ids.h"
 #include "base/module_set.h"
-#include "base/player_control.h"
 #include "base/program_services.h"
 #include "i18n/catalogue.h"
 #include "i18n/ui_language.h"
@@ -16,30 +15,10 @@
 #include "settings/temp_folder.h"
 #include "speech/announcement_queue.h"
 #include "support_fakes/fake_ui_port.h"
+#include "support_fakes/idle_player_control.h"
 
 namespace harkwell {
 namespace {
-
-struct IdlePlayer : PlayerControl {
-  void ReplaceQueue(std::vector<std::string>, int) override {}
-  void PlayAndReport(std::string, std::function<void(bool)>) override {}
-  void PlayEntry(int, bool) override {}
-  void SeekTo(double) override {}
-  double PositionSeconds() override { return 0; }
-  PlaybackStatus Status() override { return PlaybackStatus::kStopped; }
-  bool HasChapters() override { return false; }
-  NowPlayingInfo NowPlaying() override { return {}; }
-  void Stop() override {}
-  void SetMuted(bool) override {}
-  bool Muted() override { return false; }
-  void StartRecording() override {}
-  void StopRecording() override {}
-  bool IsRecording() override { return false; }
-  void SetChaptersFor(std::string, std::vector<ChapterMark>) override {}
-  void SetVolume(double) override {}
-  void SetRate(double) override {}
-  void AddChangeListener(std::function<void(PlayerChange)>) override {}
-};
 
 struct RecordingOutput : SpeechOutput {
   void Say(std::string_view text, bool) override { said.emplace_back(text); }
@@ -114,7 +93,7 @@ class TrayModuleTest : public ::testing::Test {
   RecordingOutput output_;
   AnnouncementQueue announcements_{output_};
   PlayQueue queue_;
-  IdlePlayer player_;
+  harkwell::testing::IdlePlayerControl player_;
   ModuleSet modules_;
   std::unique_ptr<SettingsStore> store_;
   std::unique_ptr<ProgramServices> services_;

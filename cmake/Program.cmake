@@ -96,11 +96,13 @@ add_executable(harkwell
   ${CMAKE_SOURCE_DIR}/src/settings/settings_text.cpp
   ${CMAKE_SOURCE_DIR}/src/support/utf8.cpp)
 target_include_directories(harkwell PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(harkwell PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+target_link_libraries(harkwell PRIVATE harkwell_version ${CMAKE_DL_LIBS} Threads::Threads)
 harkwell_warnings(harkwell)
 set_target_properties(harkwell PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 add_dependencies(harkwell harkwell_program harkwell_media_stack harkwell_net_backend)
-# The readme command opens docs/readme.txt beside the program.
+# The readme command opens docs/readme.txt beside the program; the tray icon
+# and file type registration take the icons from icons/hicolor beside it.
 add_custom_command(TARGET harkwell POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/docs/readme.txt
-          ${CMAKE_BINARY_DIR}/bin/docs/readme.txt)
+          ${CMAKE_BINARY_DIR}/bin/docs/readme.txt
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/data/icons ${CMAKE_BINARY_DIR}/bin/icons)

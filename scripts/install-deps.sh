@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Harkwell needs to build, run and test.
 # Idempotent: only packages that are not installed yet are fetched. Runs apt-get
-# directly as root, otherwise through sudo.
+# directly as root, otherwise through sudo. "--tests" adds the test tools and
+# what the release files are made with; "--release" only the latter.
 set -euo pipefail
 
 build_packages=(
@@ -21,12 +22,18 @@ test_packages=(
   librubberband-dev libfftw3-dev
   mpv
   clang libclang-rt-14-dev
+  desktop-file-utils appstream man-db trayer openbox x11-utils
+)
+# What scripts/package.sh needs to make the release files (the tests make them too).
+release_packages=(
+  dpkg-dev file
 )
 
 wanted=("${build_packages[@]}" "${runtime_packages[@]}")
-if [ "${1:-}" = "--tests" ]; then
-  wanted+=("${test_packages[@]}")
-fi
+case "${1:-}" in
+  --tests) wanted+=("${test_packages[@]}" "${release_packages[@]}") ;;
+  --release) wanted+=("${release_packages[@]}") ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do

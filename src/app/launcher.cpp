@@ -6,12 +6,14 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/program_entry.h"
 #include "app/startup.h"
+#include "core/version.h"
 #include "platform/executable_path.h"
 #include "platform/single_instance.h"
 #include "settings/data_folder.h"
@@ -37,10 +39,30 @@ void* LoadProgram(const std::filesystem::path& executableDirectory, std::string&
   return nullptr;
 }
 
+// "--version" and "--help" answer on the terminal and start nothing.
+bool AnsweredOnTerminal(int argc, char** argv) {
+  if (argc != 2) return false;
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("Harkwell %s (commit %s)\n", harkwell::Version(), harkwell::Commit());
+    return true;
+  }
+  if (std::strcmp(argv[1], "--help") == 0) {
+    std::printf(
+        "Usage: harkwell [FILE|FOLDER]...\n"
+        "Plays the files and folders given, or hands them to the copy already running.\n"
+        "  --version  the version and the commit it was built from\n"
+        "  --help     this text\n"
+        "See harkwell(1).\n");
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace harkwell;
+  if (AnsweredOnTerminal(argc, argv)) return 0;
   const std::filesystem::path executableDirectory = ExecutableDirectory();
   const std::vector<std::string> files = FileArguments(argc, argv);
 

@@ -12,8 +12,11 @@
 #include "base/command_table.h"
 #include "app/key_translation_wx.h"
 #include "app/menu_bar_wx.h"
+#include "desktop/tray_icon_wx.h"
+#include "desktop/tray_module.h"
 #include "dialog_parts/dialog_registry_wx.h"
 #include "i18n/translate_wx.h"
+#include "platform/executable_path.h"
 #include "video/video_host_wx.h"
 #include "video/video_module.h"
 
@@ -55,6 +58,7 @@ bool MainWindow::Attach(Application& application) {
   application_ = &application;
   // Before creation plays the command line: a video there needs its host.
   if (auto* video = application.Modules().Find<VideoModule>()) AttachVideoHost(*keyboardSurface_, *video);
+  if (auto* tray = application.Modules().Find<TrayModule>()) AttachTrayHost(*this, *tray, ExecutableDirectory());
   if (!application.OnCreate()) {
     application_ = nullptr;
     return false;

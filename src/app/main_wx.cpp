@@ -24,6 +24,7 @@
 #include "i18n/ui_language.h"
 #include "app/program_entry.h"
 #include "platform/executable_path.h"
+#include "platform/file_type_registration.h"
 #include "platform/secret_store_linux.h"
 #include "platform/single_instance.h"
 #include "platform/speech_output_factory.h"
@@ -152,6 +153,9 @@ extern "C" int harkwell_program_main(int argc, char** argv, int channelSocket) {
   prepared.startup.settingsStore = std::make_unique<SettingsStore>(
       SettingsFilePath(dataFolder), std::make_unique<LinuxSecretStore>(dataFolder), std::move(context));
   prepared.startup.settingsStore->Load();
+  // Writes nothing when all is in place; a copy that moved gets its entry's
+  // Exec= rewritten, so the file manager does not silently skip it.
+  if (prepared.startup.settingsStore->Values().registerFileTypes) RegisterAllFileTypes();
   prepared.startup.initialQueue = InitialQueue(files, PlaylistQueueHooks());
 
   g_prepared = &prepared;

@@ -5,6 +5,7 @@
 #include "app/shell_module.h"
 #include "bookmarks/bookmarks_module.h"
 #include "db/database_module.h"
+#include "desktop/tray_module.h"
 #include "history/song_history_module.h"
 #include "hotkeys/hotkeys_module.h"
 #include "mpris/mpris_module.h"
@@ -40,6 +41,7 @@ void CreateProgramModules(ProgramServices& services, std::unique_ptr<SpeechOutpu
   modules.Add(std::make_unique<HotkeysModule>(services, CreateDesktopKeyGrabber()));
   modules.Add(std::make_unique<MprisModule>(services));
   modules.Add(std::make_unique<OptionsModule>(services));
+  modules.Add(std::make_unique<TrayModule>(services));
 }
 
 }  // namespace harkwell

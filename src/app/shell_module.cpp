@@ -53,8 +53,13 @@ std::vector<StopStep> ShellModule::StopSteps() {
 }
 
 void ShellModule::OpenReadme(int, std::intptr_t) {
-  const std::filesystem::path readme = services_.executableDirectory / "docs" / "readme.txt";
-  if (services_.port.OpenWithDesktop(readme)) return;
+  // docs/ beside the program in a build or a portable copy; the shared
+  // documentation folder of an installed one (bin/../share/doc/harkwell).
+  const std::filesystem::path& folder = services_.executableDirectory;
+  for (const std::filesystem::path& readme :
+       {folder / "docs" / "readme.txt", folder.parent_path() / "share" / "doc" / "harkwell" / "readme.txt"}) {
+    if (services_.port.OpenWithDesktop(readme)) return;
+  }
   services_.port.ShowMessage(
       Localize("Could not open readme.txt. Make sure the docs folder is present alongside Harkwell.exe."),
       Localize("Readme"), MessageIcon::Warning);

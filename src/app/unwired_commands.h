@@ -14,16 +14,11 @@ struct UnwiredRange {
   std::string_view waitsFor;
 };
 
-// Sized by hand: an array of no ranges must still compile.
-inline constexpr std::array<UnwiredRange, 3> kUnwiredCommands{{
-    {106, 106, "tray icon"},
-    {700, 700, "tray icon"},
-    {702, 702, "tray icon"},
-}};
+// Sized by hand: an array of no ranges must still compile. Every owner is
+// built now; the lists stay for the next numbers that wait.
+inline constexpr std::array<UnwiredRange, 0> kUnwiredCommands{};
 
 // Window messages waiting for their owners, for the same reason.
-inline constexpr std::array<UnwiredRange, 1> kUnwiredMessages{{
-    {1034, 1034, "tray icon"},
-}};
+inline constexpr std::array<UnwiredRange, 0> kUnwiredMessages{};
 
 }  // namespace harkwell

@@ -82,6 +82,8 @@ constexpr CatalogueRow kRows[] = {
     Row("P&revious", "&Précédent"),
     Row("&Next", "&Suivant"),
     Row("E&xit", "&Quitter"),
+    Row("No notification area on this desktop: the window was minimized instead.",
+        "Pas de zone de notification sur ce bureau : la fenêtre a été réduite à la place."),
     Row("Fullscreen\tF11", "Plein écran\tF11"),
     Row("Cycle Subtitles", "Changer de sous-titres"),
     Row("Load Subtitle File...", "Charger un fichier de sous-titres..."),

@@ -11,6 +11,7 @@
 #include "i18n/localize.h"
 #include "i18n/ui_language.h"
 #include "options/layout_audit.h"
+#include "platform/file_type_registration.h"
 #include "settings/settings_store.h"
 #include "settings/user_folders.h"
 #include "speech/speak.h"
@@ -51,6 +52,14 @@ void OptionsModule::Confirm(const OptionsForm& form, const std::function<void()>
   } else if (!settings.allowAmplify) {
     // Nothing plays yet; the volume the sound output starts with must obey too.
     settings.volume = std::min(settings.volume, 1.0);
+  }
+  if (outcome.fileTypesChanged) {
+    // Failures are logged; the desktop keeps whatever could not be changed.
+    if (settings.registerFileTypes) {
+      RegisterAllFileTypes();
+    } else {
+      UnregisterAllFileTypes();
+    }
   }
   if (outcome.languageChanged) {
     SetUiLanguage(settings.language);

@@ -5,10 +5,19 @@
 
 namespace harkwell {
 
-std::filesystem::path ExecutableDirectory() {
+std::filesystem::path ExecutablePath() {
   std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::filesystem::current_path(error);
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  return self;
+}
+
+std::filesystem::path ExecutableDirectory() {
+  const std::filesystem::path self = ExecutablePath();
+  if (self.empty()) {
+    std::error_code error;
+    return std::filesystem::current_path(error);
+  }
   return self.parent_path();
 }
 

@@ -5,7 +5,10 @@
 
 namespace harkwell {
 
-// Folder of the running executable (/proc/self/exe).
+// The running executable (/proc/self/exe): the launcher, also inside the
+// program's shared modules.
+std::filesystem::path ExecutablePath();
+// Folder of the running executable.
 std::filesystem::path ExecutableDirectory();
 
 }  // namespace harkwell

@@ -22,10 +22,12 @@ std::filesystem::path XdgFolder(const EnvironmentLookup& environment, const char
 }  // namespace
 
 bool IsInstalledCopy(const std::filesystem::path& executableDirectory) {
+  std::error_code error;
+  // The portable archive says what it is, wherever it was unpacked.
+  if (std::filesystem::exists(executableDirectory / "portable.txt", error)) return false;
   // A package puts the program below /usr, where the user cannot write.
   const std::string folder = executableDirectory.lexically_normal().string();
   if (folder == "/usr" || folder.rfind("/usr/", 0) == 0) return true;
-  std::error_code error;
   return std::filesystem::exists(executableDirectory / "installed.txt", error);
 }
 

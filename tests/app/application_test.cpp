@@ -143,8 +143,11 @@ TEST_F(ApplicationTest, ReadmeOpensBesideTheProgramOrWarns) {
   EXPECT_EQ(port_.opened[0], folder_ / "docs" / "readme.txt");
   EXPECT_TRUE(port_.shown.empty());
 
+  // Not beside the program: an installed copy's shared documentation folder.
   port_.openSucceeds = false;
   application_->HandleCommand(command::kReadme, 0);
+  ASSERT_EQ(port_.opened.size(), 3u);
+  EXPECT_EQ(port_.opened[2], folder_.parent_path() / "share" / "doc" / "harkwell" / "readme.txt");
   ASSERT_EQ(port_.shown.size(), 1u);
   EXPECT_EQ(port_.shown[0].caption, "Readme");
   EXPECT_EQ(port_.shown[0].icon, MessageIcon::Warning);

@@ -239,6 +239,12 @@ TEST(DataFolder, InstalledCopyUsesTheConfigurationFolder) {
   EXPECT_EQ(ResolveDataFolder(bin, blocked), bin);
   EXPECT_EQ(ResolveDataFolder(bin, FakeEnvironment({})), bin);
 
+  // The portable archive's marker wins over an installed one.
+  WriteText(bin / "portable.txt", "");
+  EXPECT_FALSE(IsInstalledCopy(bin));
+  EXPECT_EQ(ResolveDataFolder(bin, environment), bin);
+  std::filesystem::remove(bin / "portable.txt");
+
   std::filesystem::remove(bin / "installed.txt");
   EXPECT_EQ(ResolveDataFolder(bin, environment), bin);
 }

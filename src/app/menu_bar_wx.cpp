@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/menu_ids.h"
 #include "base/command_table.h"
 
 namespace harkwell {
@@ -22,8 +23,8 @@ wxMenu* BuildPopup(const MenuPopup& popup) {
   auto* menu = new wxMenu;
   for (const MenuItem& item : popup.items) {
     switch (item.kind) {
-      case MenuItemKind::Command: menu->Append(item.command, FromUtf8(item.text)); break;
-      case MenuItemKind::CheckCommand: menu->AppendCheckItem(item.command, FromUtf8(item.text)); break;
+      case MenuItemKind::Command: menu->Append(MenuIdOfCommand(item.command), FromUtf8(item.text)); break;
+      case MenuItemKind::CheckCommand: menu->AppendCheckItem(MenuIdOfCommand(item.command), FromUtf8(item.text)); break;
       case MenuItemKind::Separator: menu->AppendSeparator(); break;
       case MenuItemKind::RecentFiles: menu->AppendSubMenu(BuildRecentFilesMenu(), FromUtf8(item.text)); break;
     }

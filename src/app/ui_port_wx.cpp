@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "app/main_window_wx.h"
+#include "app/menu_ids.h"
 #include "dialog_parts/message_icon_wx.h"
 #include "dialog_parts/text_prompt_dialog.h"
 
@@ -106,8 +107,8 @@ void FillPopupMenu(wxMenu& menu, const std::vector<PopupMenuEntry>& entries) {
       menu.AppendSeparator();
       continue;
     }
-    wxMenuItem* item = entry.checked ? menu.AppendCheckItem(entry.command, FromUtf8(entry.text))
-                                     : menu.Append(entry.command, FromUtf8(entry.text));
+    const int id = MenuIdOfCommand(entry.command);
+    wxMenuItem* item = entry.checked ? menu.AppendCheckItem(id, FromUtf8(entry.text)) : menu.Append(id, FromUtf8(entry.text));
     if (entry.checked) item->Check(true);
     item->Enable(entry.enabled);
   }
@@ -124,7 +125,7 @@ int WxUiPort::ShowPopupMenu(const std::vector<PopupMenuEntry>& entries) {
   window_->Raise();
   const int chosen = window_->GetPopupMenuSelectionFromUser(menu);
   if (wasHidden && window_ != nullptr) window_->Hide();
-  return chosen == wxID_NONE ? 0 : chosen;
+  return chosen == wxID_NONE ? 0 : CommandOfMenuId(chosen);
 }
 
 void WxUiPort::SetMenuCheck(int command, bool checked) {

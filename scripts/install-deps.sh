@@ -7,17 +7,17 @@ set -euo pipefail
 build_packages=(
   cmake ninja-build g++ pkg-config
   libwxgtk3.2-dev libgtk-3-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libavdevice-dev
-  libsdl2-dev libsoundtouch-dev libsonic-dev libfluidsynth-dev libmysofa-dev
+  libsdl2-dev libpulse-dev libsoundtouch-dev libsonic-dev libfluidsynth-dev libmysofa-dev
   libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libexpat1-dev libspeechd-dev
-  libsdbus-c++-dev libx11-dev libsecret-1-dev libmpv-dev libgcrypt20-dev
+  libx11-dev libsecret-1-dev libmpv-dev libgcrypt20-dev zlib1g-dev liblzma-dev
 )
 runtime_packages=(
   timgm6mb-soundfont libmysofa1 yt-dlp xdg-utils tzdata libmpv2
 )
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-  xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi xdotool playerctl ffmpeg
-  pulseaudio pulseaudio-utils gnome-keyring libsecret-tools
+  xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi xdotool playerctl libglib2.0-bin ffmpeg
+  pulseaudio pulseaudio-utils gnome-keyring libsecret-tools speech-dispatcher
   librubberband-dev libfftw3-dev
   mpv
   clang libclang-rt-14-dev

@@ -1,7 +1,11 @@
-// Measures the CPU the layer needs to play a 320 kbps MP3 at normal speed, in
-// CPU seconds per minute of audio, beside what `mpv --no-video` needs for the
-// same file on the same PulseAudio null sink, both in one run. Starts its own
-// PulseAudio server; needs ffmpeg (to make the file), pulseaudio and mpv.
+// Measures the CPU the audio layer alone needs to play a 320 kbps MP3 at
+// normal speed, in CPU seconds per minute of audio, with what the PulseAudio
+// server spends meanwhile, beside `mpv --no-video` on the same file and null
+// sink (its whole process, start-up included, and the server), in one run.
+// The layer runs inside this program, without a window: the figure to hold
+// against mpv is the whole program's (run_program_cpu_benchmark.sh); this
+// one tells how much of it is the layer. Starts its own PulseAudio server;
+// needs ffmpeg (to make the file), pulseaudio and mpv.
 // Usage: audio_output_cpu_benchmark [seconds of audio, default 60]
 #include <fcntl.h>
 #include <signal.h>
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +65,21 @@ Finished Run(const std::vector<std::string>& args, bool quiet = true) {
   }
   posix_spawn_file_actions_destroy(&actions);
   return result;
+}
+
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  const std::size_t nameEnd = text.rfind(')');
+  if (nameEnd == std::string::npos) return 0.0;
+  std::istringstream fields(text.substr(nameEnd + 2));
+  std::string field;
+  double ticks = 0.0;
+  for (int i = 0; i < 13 && fields >> field; ++i) {
+    if (i >= 11) ticks += std::stod(field);  // utime, stime
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 double OwnCpuSeconds() {
@@ -161,9 +181,13 @@ int main(int argc, char** argv) {
   pid_t server = -1;
   std::ifstream(folder / "pid") >> server;
 
+  const double serverBefore = ProcessCpuSeconds(server);
   const double layerCpu = PlayWithLayer(mp3, folder);
+  const double serverWithLayer = ProcessCpuSeconds(server) - serverBefore;
+  const double serverBeforeMpv = ProcessCpuSeconds(server);
   const Finished mpv = Run({"mpv", "--no-video", "--no-config", "--no-terminal", "--ao=pulse",
                             "--audio-device=pulse/bench", mp3.string()});
+  const double serverWithMpv = ProcessCpuSeconds(server) - serverBeforeMpv;
   if (server > 0) kill(server, SIGTERM);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   fs::remove_all(folder);
@@ -179,10 +203,12 @@ int main(int argc, char** argv) {
   const char* path = "output only (MP3 decoded beforehand)";
 #endif
   std::printf("320 kbps MP3, %d s, PulseAudio null sink, CPU seconds per minute of audio\n", seconds);
-  std::printf("  harkwell layer (%s): %.3f\n", path, layerCpu / minutes);
+  std::printf("  harkwell layer alone, in process (%s): %.3f + server %.3f\n", path, layerCpu / minutes,
+              serverWithLayer / minutes);
   if (mpv.status == 0) {
-    std::printf("  mpv --no-video (reference):   %.3f\n", mpv.cpuSeconds / minutes);
-    std::printf("  budget %s\n", layerCpu <= mpv.cpuSeconds ? "met" : "EXCEEDED");
+    std::printf("  mpv --no-video, whole process with start-up (reference): %.3f + server %.3f\n",
+                mpv.cpuSeconds / minutes, serverWithMpv / minutes);
+    std::printf("  (the budget is the whole program's: benchmarks/audio_output/run_program_cpu_benchmark.sh)\n");
   } else {
     std::printf("  mpv did not run (status %d): no reference\n", mpv.status);
   }

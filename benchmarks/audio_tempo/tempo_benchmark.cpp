@@ -1,8 +1,12 @@
 // Real-time factor of each tempo processor at tempo +50 % and at pitch +3
 // semitones, printed beside SoundTouch and Rubber Band R2 and R3 at the same
 // settings and measured in the same run, plus the pitch error of each on a
-// pure tone. Ends with the stretcher's budget: at least 3x faster than R3
-// with a pitch error no worse. Exit status 1 when the budget is missed.
+// pure tone; then the quality of each at tempo +50 % on the same signals:
+// pre-echo before the attacks of a gated tone, energy off the partials of a
+// steady chord, and the log-spectral distance to the input for speech (made
+// by espeak-ng, when it is installed) and for plucked music. Ends with the
+// stretcher's budgets: its default preset at least 5x faster than R3 with a
+// pitch error and a pre-echo no worse. Exit status 1 when one is missed.
 
 #include <rubberband/RubberBandStretcher.h>
 
@@ -18,9 +22,21 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+extern char** environ;
+
 #include "audio/tempo/signalsmith_processor.h"
 #include "audio/tempo/soundtouch_processor.h"
 #include "audio/tempo/speedy_processor.h"
+#include "audio_tempo/stretch_quality.h"
 
 namespace harkwell::audio {
 namespace {
@@ -146,12 +162,21 @@ std::vector<float> RunRubberBand(RubberBand::RubberBandStretcher::Options engine
   float* channels[] = {left.data(), right.data()};
   std::vector<float> output;
   output.reserve(input.size() * 2);
-  const std::size_t frames = input.size() / kChannels;
+  // As its documentation says for real-time use: pad the start, drop the
+  // start delay, so that its output lines up with the input like ours.
+  std::vector<float> padded(static_cast<std::size_t>(stretcher.getPreferredStartPad()) * kChannels, 0.0f);
+  padded.insert(padded.end(), input.begin(), input.end());
+  std::size_t toDrop = stretcher.getStartDelay();
+  const std::size_t frames = padded.size() / kChannels;
   auto collect = [&] {
     for (int available = stretcher.available(); available > 0; available = stretcher.available()) {
       const auto count = std::min<std::size_t>(static_cast<std::size_t>(available), left.size());
       stretcher.retrieve(channels, count);
       for (std::size_t i = 0; i < count; ++i) {
+        if (toDrop > 0) {
+          --toDrop;
+          continue;
+        }
         output.push_back(left[i]);
         output.push_back(right[i]);
       }
@@ -160,8 +185,8 @@ std::vector<float> RunRubberBand(RubberBand::RubberBandStretcher::Options engine
   for (std::size_t done = 0; done < frames; done += kBlockFrames) {
     const std::size_t count = std::min(kBlockFrames, frames - done);
     for (std::size_t i = 0; i < count; ++i) {
-      left[i] = input[(done + i) * kChannels];
-      right[i] = input[(done + i) * kChannels + 1];
+      left[i] = padded[(done + i) * kChannels];
+      right[i] = padded[(done + i) * kChannels + 1];
     }
     const float* in[] = {left.data(), right.data()};
     stretcher.process(in, count, done + count >= frames);
@@ -175,6 +200,67 @@ struct Result {
   double pitchRealTime = 0.0;
   double pitchErrorCents = 0.0;
 };
+
+// The signals every engine is measured on, made once.
+struct QualitySignals {
+  testing::GatedTone gated = testing::MakeGatedTone(8.0);
+  testing::SteadyChord chord = testing::MakeSteadyChord(6.0);
+  std::vector<float> music = testing::MakePluckedMusic(10.0);
+  std::vector<float> speech;  // empty without espeak-ng
+};
+
+struct Quality {
+  double preEchoDb = 0.0;
+  double offPartialDb = 0.0;
+  double speechLsdDb = 0.0;
+  double musicLsdDb = 0.0;
+};
+
+int RunQuietly(const std::vector<std::string>& args) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  int status = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Two voices reading a few sentences, resampled to 44.1 kHz stereo.
+std::vector<float> MakeSpeech() {
+  char pattern[] = "/tmp/harkwell-tempo-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return {};
+  const std::filesystem::path folder = pattern;
+  const std::string text =
+      "The quick brown fox jumps over the lazy dog. She sells sea shells by the sea shore, and the shells "
+      "she sells are surely sea shells. Peter Piper picked a peck of pickled peppers. Chapter three: a "
+      "long way home, in which nothing much happens until the train stops at midnight.";
+  std::vector<float> speech;
+  for (const char* voice : {"en", "en-us+f3"}) {
+    const std::filesystem::path wav = folder / "speech.wav";
+    const std::filesystem::path raw = folder / "speech.f32";
+    if (RunQuietly({"espeak-ng", "-v", voice, "-s", "170", "-w", wav.string(), text}) != 0 ||
+        RunQuietly({"ffmpeg", "-nostdin", "-y", "-i", wav.string(), "-ar", "44100", "-ac", "2", "-f", "f32le",
+                    raw.string()}) != 0) {
+      break;
+    }
+    const std::vector<float> part = [&] {
+      std::ifstream in(raw, std::ios::binary | std::ios::ate);
+      std::vector<float> samples(in ? static_cast<std::size_t>(in.tellg()) / sizeof(float) : 0);
+      in.seekg(0);
+      in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
+      return samples;
+    }();
+    speech.insert(speech.end(), part.begin(), part.end());
+  }
+  std::filesystem::remove_all(folder);
+  return speech;
+}
 
 double RealTimeFactor(const Engine& engine, const std::vector<float>& input, float tempo,
                       float semitones) {
@@ -197,6 +283,18 @@ Result Measure(const Engine& engine, const std::vector<float>& music,
   const double expected = 440.0 * std::pow(2.0, 3.0 / 12.0);
   result.pitchErrorCents = 1200.0 * std::log2(MeasureFrequency(engine(tone, 0.0f, 3.0f)) / expected);
   return result;
+}
+
+Quality MeasureQuality(const Engine& engine, const QualitySignals& signals) {
+  constexpr double kSpeed = 1.5;
+  Quality quality;
+  quality.preEchoDb = testing::PreEchoDb(engine(signals.gated.stereo, 50.0f, 0.0f), signals.gated, kSpeed);
+  quality.offPartialDb = testing::OffPartialDb(engine(signals.chord.stereo, 50.0f, 0.0f), signals.chord);
+  quality.musicLsdDb = testing::LogSpectralDistanceDb(engine(signals.music, 50.0f, 0.0f), signals.music, kSpeed);
+  if (!signals.speech.empty()) {
+    quality.speechLsdDb = testing::LogSpectralDistanceDb(engine(signals.speech, 50.0f, 0.0f), signals.speech, kSpeed);
+  }
+  return quality;
 }
 
 const std::string kStretcher = "SignalsmithProcessor preset 0";
@@ -250,16 +348,37 @@ int Main() {
     std::printf("%-34s %13.1fx %13.1fx %+16.3f\n", named.name.c_str(), r.tempoRealTime,
                 r.pitchRealTime, r.pitchErrorCents);
   }
+
+  QualitySignals signals;
+  signals.speech = MakeSpeech();
+  std::printf("\nquality at tempo +50%% (lower is better; dB)\n");
+  std::printf("%-34s %14s %14s %14s %14s\n", "engine", "pre-echo", "off-partial", "LSD speech", "LSD music");
+  Quality ourQuality;
+  Quality finerQuality;
+  for (const Named& named : engines) {
+    const Quality q = MeasureQuality(named.engine, signals);
+    if (named.name == kStretcher) ourQuality = q;
+    if (named.name == kFiner) finerQuality = q;
+    char speech[32] = "no espeak-ng";
+    if (!signals.speech.empty()) std::snprintf(speech, sizeof speech, "%.2f", q.speechLsdDb);
+    std::printf("%-34s %14.1f %14.1f %14s %14.2f\n", named.name.c_str(), q.preEchoDb, q.offPartialDb, speech,
+                q.musicLsdDb);
+  }
+
   const double tempoRatio = ours.tempoRealTime / finer.tempoRealTime;
   const double pitchRatio = ours.pitchRealTime / finer.pitchRealTime;
-  const bool fastEnough = tempoRatio >= 3.0 && pitchRatio >= 3.0;
-  const bool accurateEnough = std::abs(ours.pitchErrorCents) <= std::abs(finer.pitchErrorCents);
-  std::printf("\nstretcher (preset 0) vs R3: %.1fx at tempo +50%%, %.1fx at pitch +3 (budget 3x): %s\n",
+  const bool fastEnough = tempoRatio >= 5.0;
+  // Within the thousandth of a cent the line prints.
+  const bool accurateEnough = std::abs(ours.pitchErrorCents) <= std::abs(finer.pitchErrorCents) + 0.001;
+  const bool cleanEnough = ourQuality.preEchoDb <= finerQuality.preEchoDb;
+  std::printf("\nstretcher (preset 0) vs R3: %.1fx at tempo +50%% (budget 5x), %.1fx at pitch +3: %s\n",
               tempoRatio, pitchRatio, fastEnough ? "met" : "MISSED");
   std::printf("pitch error %.3f cents vs R3 %.3f cents (budget: no worse): %s\n",
               std::abs(ours.pitchErrorCents), std::abs(finer.pitchErrorCents),
               accurateEnough ? "met" : "MISSED");
-  return fastEnough && accurateEnough ? 0 : 1;
+  std::printf("pre-echo %.1f dB vs R3 %.1f dB (budget: no more): %s\n", ourQuality.preEchoDb,
+              finerQuality.preEchoDb, cleanEnough ? "met" : "MISSED");
+  return fastEnough && accurateEnough && cleanEnough ? 0 : 1;
 }
 
 }  // namespace

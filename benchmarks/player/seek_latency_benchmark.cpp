@@ -1,8 +1,9 @@
 // Key press to new position: how long after Transport::SeekBy(+30) the mixing
-// thread renders the first block of the new position (the budget), then the
-// device takes it and the sink plays it, over a real output on a private
-// PulseAudio null sink, beside a bare OutputStream::Seek on a decoding stream
-// without the tempo processor, alternating in the same run.
+// thread renders the first block of the new position, the program's own
+// heard position moves past it, and the sink plays it (the budget), over a
+// real output on a private PulseAudio null sink, beside a bare
+// OutputStream::Seek on a decoding stream without the tempo processor,
+// alternating in the same run.
 // Usage: player_seek_latency_benchmark [ROUNDS (default 40)] [TEMPO ALGORITHM 0|1|2 (default 0)]
 #include <stdlib.h>
 
@@ -94,7 +95,8 @@ double MsBetween(Clock::time_point from, Clock::time_point to) {
 }
 
 // One timed jump: `jump` issues the seek; `handedToDevice` says whether the
-// device has taken frames of the new position yet (polled from here).
+// program's heard position has moved into the new position yet (polled from
+// here).
 struct Sample {
   double renderedMs = -1.0;
   double handedMs = -1.0;
@@ -261,16 +263,17 @@ int Measure(int rounds, int algorithm, const fs::path& mp3, SinkMonitor& sink) {
   std::printf("  command to first block of the new position rendered (DSP hook, last in the chain):\n");
   std::printf("    Transport::SeekBy via %-11s %s\n", AlgorithmName(algorithm), Summary(transportFigures.rendered).c_str());
   std::printf("    bare OutputStream::Seek (ref.)    %s\n", Summary(bareFigures.rendered).c_str());
-  std::printf("    budget                            %.0f ms median: %s\n", kBudgetMs,
-              transportFigures.rendered.empty()                           ? "not measured"
-              : Percentile(transportFigures.rendered, 0.5) < kBudgetMs ? "met"
-                                                                        : "EXCEEDED");
-  std::printf("  command to first frames of the new position handed to the device (polled every 0.2 ms):\n");
+
+  std::printf("  command to the program's heard position moving into the new position (polled every 0.2 ms):\n");
   std::printf("    Transport::SeekBy via %-11s %s\n", AlgorithmName(algorithm), Summary(transportFigures.handed).c_str());
   std::printf("    bare OutputStream::Seek (ref.)    %s\n", Summary(bareFigures.handed).c_str());
-  std::printf("  command to the new position played by the sink (its monitor, 256-frame windows):\n");
+  std::printf("  command to the new position played by the sink (its monitor, 256-frame windows; the budget):\n");
   std::printf("    Transport::SeekBy via %-11s %s\n", AlgorithmName(algorithm), Summary(transportFigures.heard).c_str());
   std::printf("    bare OutputStream::Seek (ref.)    %s\n", Summary(bareFigures.heard).c_str());
+  std::printf("    budget                            %.0f ms median: %s\n", kBudgetMs,
+              transportFigures.heard.empty()                           ? "not measured"
+              : Percentile(transportFigures.heard, 0.5) < kBudgetMs ? "met"
+                                                                     : "EXCEEDED");
   if (transportFigures.failures + bareFigures.failures > 0) {
     std::printf("  rounds without a detection: transport %d, bare %d\n", transportFigures.failures,
                 bareFigures.failures);

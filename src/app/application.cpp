@@ -19,6 +19,25 @@ constexpr char kEngineFailure[] = "Failed to initialize BASS audio library.";
 
 }  // namespace
 
+void LatePlayerControl::Attach(PlayerControl* player) {
+  player_ = player;
+  if (player_ == nullptr) return;
+  for (const auto& listener : listeners_) player_->AddChangeListener(listener);
+}
+
+void LatePlayerControl::SetVolume(double factor) {
+  if (PlayerControl* player = Joined()) player->SetVolume(factor);
+}
+
+void LatePlayerControl::SetRate(double factor) {
+  if (PlayerControl* player = Joined()) player->SetRate(factor);
+}
+
+void LatePlayerControl::AddChangeListener(std::function<void(PlayerChange)> listener) {
+  listeners_.push_back(listener);
+  if (player_ != nullptr) player_->AddChangeListener(std::move(listener));
+}
+
 PlayerControl* LatePlayerControl::Joined() {
   if (player_ == nullptr) join_();
   return player_;
@@ -50,6 +69,10 @@ void LatePlayerControl::SetMuted(bool muted) {
 
 void LatePlayerControl::StartRecording() {
   if (PlayerControl* player = Joined()) player->StartRecording();
+}
+
+void LatePlayerControl::SetChaptersFor(std::string location, std::vector<ChapterMark> chapters) {
+  if (PlayerControl* player = Joined()) player->SetChaptersFor(std::move(location), std::move(chapters));
 }
 
 Application::Application(UiPort& port, StartupState startup, std::unique_ptr<SpeechOutput> speechOutput,

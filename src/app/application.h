@@ -38,7 +38,8 @@ struct StartupState {
 class LatePlayerControl final : public PlayerControl {
  public:
   explicit LatePlayerControl(std::function<void()> join) : join_(std::move(join)) {}
-  void Attach(PlayerControl* player) { player_ = player; }
+  // Listeners added before the player joined are handed to it here.
+  void Attach(PlayerControl* player);
 
   void ReplaceQueue(std::vector<std::string> locations, int start) override;
   void PlayAndReport(std::string location, std::function<void(bool opened)> finished) override;
@@ -60,12 +61,17 @@ class LatePlayerControl final : public PlayerControl {
     if (player_) player_->StopRecording();
   }
   bool IsRecording() override { return player_ && player_->IsRecording(); }
+  void SetChaptersFor(std::string location, std::vector<ChapterMark> chapters) override;
+  void SetVolume(double factor) override;
+  void SetRate(double factor) override;
+  void AddChangeListener(std::function<void(PlayerChange)> listener) override;
 
  private:
   PlayerControl* Joined();
 
   std::function<void()> join_;
   PlayerControl* player_ = nullptr;
+  std::vector<std::function<void(PlayerChange)>> listeners_;
 };
 
 class Application {

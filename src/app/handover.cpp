@@ -1,33 +1,27 @@
 // Files handed over by later copies of the program, batched into the queue.
 #include "app/handover.h"
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "base/command_ids.h"
-#include "playlist/audio_extensions.h"
 #include "playlist/folder_scan.h"
-#include "playlist/playlist_file.h"
+#include "playlist/local_path.h"
 
 namespace harkwell {
 namespace {
 
 constexpr std::uint32_t kDirectAppendWindowMs = 300;
 
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return !path.empty() && std::filesystem::exists(std::filesystem::path(path), error);
-}
+// A FIFO or device handed over under a song's name is dropped like a missing
+// file: opening it would block.
+bool Exists(const std::string& path) { return IsLocalFileOrFolder(path); }
 
 }  // namespace
 
 QueueHooks PlaylistQueueHooks() {
   QueueHooks hooks;
-  hooks.expandPlaylist = [](const std::string& path, std::vector<std::string>& entries) {
-    if (!IsPlaylistFile(path)) return false;
-    entries = ReadPlaylistFile(path);
-    return true;
+  hooks.appendLocation = [](const std::string& path, std::vector<std::string>& entries) {
+    AppendLocalArgument(path, entries);
   };
   hooks.loadContainingFolder = [](const std::string& path, PlayQueue& queue) {
     return LoadContainingFolder(path, queue);
@@ -36,12 +30,11 @@ QueueHooks PlaylistQueueHooks() {
 }
 
 void AppendLocation(const QueueHooks& hooks, const std::string& path, std::vector<std::string>& entries) {
-  std::vector<std::string> playlistEntries;
-  if (hooks.expandPlaylist && hooks.expandPlaylist(path, playlistEntries)) {
-    entries.insert(entries.end(), playlistEntries.begin(), playlistEntries.end());
-    return;
+  if (hooks.appendLocation) {
+    hooks.appendLocation(path, entries);
+  } else {
+    entries.push_back(path);
   }
-  entries.push_back(path);
 }
 
 HandoverReceiver::HandoverReceiver(UiPort& port, PlayQueue& queue, QueueHooks& hooks,

@@ -22,21 +22,23 @@ struct HandoverOptions {
 };
 
 // What the receiver needs from the playlist and transport code. Hooks left
-// empty are skipped: a playlist is then queued as it stands, a single file is
+// empty are skipped: a path is then queued as it stands, a single file is
 // not widened to its folder, and nothing starts playing.
 struct QueueHooks {
-  // Fills `entries` and returns true when `path` is a playlist file.
-  std::function<bool(const std::string& path, std::vector<std::string>& entries)> expandPlaylist;
+  // Appends what `path` stands for: a playlist its entries, a folder its audio
+  // files, a file itself; nothing for a path that is neither file nor folder.
+  std::function<void(const std::string& path, std::vector<std::string>& entries)> appendLocation;
   // Replaces the queue with the folder of `path`; returns the start index.
   std::function<int(const std::string& path, PlayQueue& queue)> loadContainingFolder;
   std::function<void(int index, bool autoplay)> playEntry;
 };
 
 // The hooks the playlist code fills: playlist files expand into their entries,
-// and a single file can open its whole folder.
+// folders into their audio files as Add Folder finds them, and a single file
+// can open its whole folder.
 QueueHooks PlaylistQueueHooks();
 
-// Appends `path` to `entries`, replacing a playlist file by its entries.
+// Appends what `path` stands for to `entries` (the appendLocation hook).
 void AppendLocation(const QueueHooks& hooks, const std::string& path, std::vector<std::string>& entries);
 
 class HandoverReceiver {

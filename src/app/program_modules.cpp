@@ -6,13 +6,20 @@
 #include "bookmarks/bookmarks_module.h"
 #include "db/database_module.h"
 #include "history/song_history_module.h"
+#include "hotkeys/hotkeys_module.h"
+#include "mpris/mpris_module.h"
+#include "options/options_module.h"
+#include "platform/x11_key_grabber.h"
 #include "playlist_manager/playlist_manager_module.h"
+#include "podcasts/net_web_fetch.h"
+#include "podcasts/podcasts_module.h"
 #include "radio/radio_module.h"
 #include "scheduler/scheduler_module.h"
 #include "speech/speech_module.h"
 #include "speech/speech_output.h"
-#include "youtube/youtube_module.h"
+#include "update/update_module.h"
 #include "video/video_module.h"
+#include "youtube/youtube_module.h"
 
 namespace harkwell {
 
@@ -28,6 +35,11 @@ void CreateProgramModules(ProgramServices& services, std::unique_ptr<SpeechOutpu
   modules.Add(std::make_unique<SchedulerModule>(services));
   modules.Add(std::make_unique<YouTubeModule>(services));
   modules.Add(std::make_unique<VideoModule>(services));
+  modules.Add(std::make_unique<PodcastsModule>(services, NetWebFetch()));
+  modules.Add(std::make_unique<UpdateModule>(services, UpdateSetup::ForProgram(services.executableDirectory)));
+  modules.Add(std::make_unique<HotkeysModule>(services, CreateDesktopKeyGrabber()));
+  modules.Add(std::make_unique<MprisModule>(services));
+  modules.Add(std::make_unique<OptionsModule>(services));
 }
 
 }  // namespace harkwell

@@ -36,6 +36,12 @@ std::vector<StartStep> ShellModule::StartSteps() {
   return {{StartStage::kAfterShown, [this] {
              handover_.MarkCreated(services_.port.TickCountMs());
              return true;
+           }},
+          // Said once: the settings file on disk is kept, this run's changes are not saved.
+          {StartStage::kAfterShown, [this] {
+             const std::string unsaved = services_.settings.UnsavedReason();
+             if (!unsaved.empty()) services_.port.ShowMessage(unsaved, "Harkwell", MessageIcon::Warning);
+             return true;
            }}};
 }
 

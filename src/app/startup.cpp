@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "playlist/local_path.h"
+
 namespace harkwell {
 
 std::vector<std::string> FileArguments(int argc, const char* const* argv) {
@@ -13,8 +15,8 @@ std::vector<std::string> FileArguments(int argc, const char* const* argv) {
   for (int index = 1; index < argc; ++index) {
     if (argv[index] == nullptr || argv[index][0] == '\0') continue;
     const std::filesystem::path path(argv[index]);
+    if (!IsLocalFileOrFolder(argv[index])) continue;
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) continue;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     files.push_back((error ? path : absolute.lexically_normal()).string());
   }

@@ -17,6 +17,7 @@
 
 #include "app/main_window_wx.h"
 #include "app/menu_ids.h"
+#include "net/url.h"
 #include "dialog_parts/message_icon_wx.h"
 #include "dialog_parts/text_prompt_dialog.h"
 
@@ -84,6 +85,11 @@ bool WxUiPort::OpenWithDesktop(const std::filesystem::path& document) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(document, error)) return false;
   return wxLaunchDefaultApplication(wxString::FromUTF8(document.string()));
+}
+
+bool WxUiPort::OpenUrl(std::string_view url) {
+  if (!net::IsHttpUrl(url)) return false;
+  return wxLaunchDefaultBrowser(wxString::FromUTF8(url.data(), url.size()));
 }
 
 void WxUiPort::BringMainWindowToFront() {

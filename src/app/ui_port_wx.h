@@ -29,6 +29,7 @@ class WxUiPort final : public UiPort {
   void StopTimer(int timerId) override;
   std::uint32_t TickCountMs() override;
   bool OpenWithDesktop(const std::filesystem::path& document) override;
+  bool OpenUrl(std::string_view url) override;
   void BringMainWindowToFront() override;
   int ShowPopupMenu(const std::vector<PopupMenuEntry>& entries) override;
   void SetMenuCheck(int command, bool checked) override;

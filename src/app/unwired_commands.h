@@ -15,20 +15,14 @@ struct UnwiredRange {
 };
 
 inline constexpr UnwiredRange kUnwiredCommands[] = {
-    {103, 103, "options dialog"},
     {106, 106, "tray icon"},
-    {112, 112, "updates"},
-    {120, 120, "options: layout audit"},
     {700, 700, "tray icon"},
     {702, 702, "tray icon"},
-    {940, 940, "podcasts"},
 };
 
 // Window messages and timers waiting for their owners, for the same reason.
 inline constexpr UnwiredRange kUnwiredMessages[] = {
     {1034, 1034, "tray icon"},
-    {1125, 1125, "podcast downloads"},
-    {1224, 1225, "updates"},
 };
 
 inline constexpr UnwiredRange kUnwiredTimers[] = {

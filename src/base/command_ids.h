@@ -98,14 +98,20 @@ inline constexpr int kUpdateDownloadDone = 1225;
 
 // The program's own dialogs, by the numbers UiPort::ShowDialog takes.
 namespace dialog {
+inline constexpr int kOptions = 500;
+inline constexpr int kAssignHotkey = 600;
 inline constexpr int kYouTube = 750;
 inline constexpr int kBookmarks = 810;
 inline constexpr int kRadio = 850;
 inline constexpr int kStation = 860;  // Add Radio Station / Edit Station
 inline constexpr int kScheduler = 870;
 inline constexpr int kScheduledEvent = 880;  // Add/Edit Scheduled Event
+inline constexpr int kTextViewer = 910;
 inline constexpr int kPlaylistManager = 930;
+inline constexpr int kPodcasts = 950;
+inline constexpr int kAddPodcast = 970;
 inline constexpr int kSongHistory = 991;
+inline constexpr int kUpdateProgress = 995;
 }  // namespace dialog
 
 namespace timer {

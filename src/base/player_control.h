@@ -5,6 +5,7 @@
 // that needs it waits for the load) and build without it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,7 +22,20 @@ struct NowPlayingInfo {
   std::string stationName;  // the name a station sends with its stream (icy-name); empty otherwise
   double lengthSeconds = 0.0;  // 0 for a live stream
   bool live = false;
+  // Grows by one every time an item is opened; 0 before the first. Two
+  // answers with the same number speak of the same opened item.
+  std::uint64_t openSerial = 0;
 };
+
+// A chapter that comes from outside the media file (a podcast's chapters file).
+struct ChapterMark {
+  double startSeconds = 0.0;
+  std::string title;  // UTF-8, may be empty
+};
+
+// What a listener of the player is told: something it shows may have
+// changed (status, item, titles, volume, rate), or the position jumped.
+enum class PlayerChange { kState, kSeeked };
 
 class PlayerControl {
  public:
@@ -56,6 +70,20 @@ class PlayerControl {
   // Stops and announces a recording; nothing when none runs.
   virtual void StopRecording() = 0;
   virtual bool IsRecording() = 0;
+  // Chapters for `location`, used in place of the file's own whenever that
+  // location plays: at once when it is the entry open now, else from its
+  // next open. Chapters given for another location are forgotten.
+  virtual void SetChaptersFor(std::string location, std::vector<ChapterMark> chapters) = 0;
+
+  // The volume (1 = 100 %) and the playback rate (1 = normal) as the keys set
+  // them: clamped, stored in the settings record, applied and announced.
+  virtual void SetVolume(double factor) = 0;
+  virtual void SetRate(double factor) = 0;
+  // `listener` is called on the UI thread after each of the player's
+  // actions and with every status refresh (a few times a second) with
+  // kState, and after a seek or chapter jump with kSeeked. Listeners compare
+  // what they show and keep only real changes.
+  virtual void AddChangeListener(std::function<void(PlayerChange)> listener) = 0;
 };
 
 }  // namespace harkwell

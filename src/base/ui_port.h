@@ -71,6 +71,9 @@ class UiPort {
 
   // Opens a document with the desktop's default application; false on failure.
   virtual bool OpenWithDesktop(const std::filesystem::path& document) = 0;
+  // Opens an http or https address in the desktop's web browser; false for
+  // any other address or when no browser starts.
+  virtual bool OpenUrl(std::string_view url) = 0;
   // Raises the main window (shows it when hidden, restores it when minimised).
   virtual void BringMainWindowToFront() = 0;
   // Shows a popup menu at the pointer over the main window (shown for the

@@ -31,6 +31,12 @@ void ChapterList::SetChapters(std::vector<audio::Chapter> chapters) {
   chapters_ = std::move(chapters);
 }
 
+void ChapterList::ReplaceChapters(std::vector<audio::Chapter> chapters) {
+  std::lock_guard lock(mutex_);
+  keepNextLoad_ = false;
+  chapters_ = std::move(chapters);
+}
+
 void ChapterList::LoadChapters(const audio::MediaStream* tagSource) { Load(tagSource, LoadCondition::Always); }
 
 void ChapterList::LoadChaptersIfEmpty(const audio::MediaStream* tagSource) {

@@ -28,6 +28,9 @@ class ChapterList {
 
   // Replaces the list; a non-empty list is kept by the next LoadChapters.
   void SetChapters(std::vector<audio::Chapter> chapters);
+  // Replaces the list of what is open now; the next LoadChapters reads the
+  // next file's own as usual.
+  void ReplaceChapters(std::vector<audio::Chapter> chapters);
   // Rebuilds the list from `tagSource` (nullptr: empty list), unless a list
   // supplied by SetChapters is waiting to be kept. Safe on any thread.
   void LoadChapters(const audio::MediaStream* tagSource);

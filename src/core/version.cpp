@@ -1,6 +1,7 @@
-// The program's version, as the build set it.
+// The program's identity, as the build set it.
 #include "core/version.h"
 
 namespace harkwell {
 const char* Version() { return HARKWELL_VERSION; }
+const char* Commit() { return HARKWELL_COMMIT; }
 }  // namespace harkwell

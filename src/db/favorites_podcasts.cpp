@@ -3,6 +3,8 @@
 // a new row then goes last.
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "db/connection.h"
 #include "db/library_database.h"
 #include "db/ordered_lists.h"
@@ -110,6 +112,28 @@ int AddPodcastSubscription(std::string_view name, std::string_view feedUrl,
   return LastInsertedIdOrFailure(statement);
 }
 
+std::vector<int> AddPodcastSubscriptions(const std::vector<std::pair<std::string, std::string>>& feeds) {
+  std::vector<int> ids(feeds.size(), -1);
+  sqlite3* connection = DatabaseConnection();
+  if (connection == nullptr || !ExecuteStatement(connection, "BEGIN;")) return ids;
+  {
+    Statement statement(connection,
+                        "INSERT INTO podcast_subscriptions (name, feed_url, image_url, last_updated, sort_order) "
+                        "VALUES (?, ?, '', ?, (SELECT CASE WHEN MAX(sort_order) > 0 THEN MAX(sort_order) + 1 "
+                        "ELSE 0 END FROM podcast_subscriptions));");
+    for (std::size_t i = 0; i < feeds.size(); ++i) {
+      statement.Reset();
+      statement.BindText(feeds[i].first).BindText(feeds[i].second).BindInt64(NowUnixSeconds());
+      ids[i] = LastInsertedIdOrFailure(statement);
+    }
+  }
+  if (!ExecuteStatement(connection, "COMMIT;")) {
+    ExecuteStatement(connection, "ROLLBACK;");
+    std::fill(ids.begin(), ids.end(), -1);
+  }
+  return ids;
+}
+
 bool DeletePodcastSubscription(int id) {
   return RunWithId("DELETE FROM podcast_subscriptions WHERE id = ?;", id);
 }
@@ -120,6 +144,13 @@ bool TouchPodcastSubscription(int id) {
                       "UPDATE podcast_subscriptions SET last_updated = ? WHERE id = ?;");
   statement.BindInt64(NowUnixSeconds()).BindInt(id);
   return statement.StepDone();
+}
+
+bool UpdatePodcastFeedUrl(int id, std::string_view feedUrl) {
+  if (DatabaseConnection() == nullptr) return false;
+  Statement statement(DatabaseConnection(), "UPDATE podcast_subscriptions SET feed_url = ? WHERE id = ?;");
+  statement.BindText(feedUrl).BindInt(id);
+  return statement.StepDone() && sqlite3_changes(DatabaseConnection()) == 1;
 }
 
 std::vector<PodcastSubscriptionRow> ListPodcastSubscriptions() {

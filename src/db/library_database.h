@@ -112,8 +112,14 @@ bool ResetRadioFavoriteOrder();
 
 int AddPodcastSubscription(std::string_view name, std::string_view feedUrl,
                            std::string_view imageUrl);
+// Many feeds at once (an OPML import) in one transaction: for each (name,
+// feed URL) its new row id, or -1 (already subscribed, or the whole import
+// failed and nothing was kept).
+std::vector<int> AddPodcastSubscriptions(const std::vector<std::pair<std::string, std::string>>& feeds);
 bool DeletePodcastSubscription(int id);
 bool TouchPodcastSubscription(int id);
+// The feed moved: false when no such row, or another subscription has that URL.
+bool UpdatePodcastFeedUrl(int id, std::string_view feedUrl);
 std::vector<PodcastSubscriptionRow> ListPodcastSubscriptions();
 bool SavePodcastOrder(const std::vector<PodcastSubscriptionRow>& rows);
 bool ResetPodcastOrder();

@@ -5,13 +5,12 @@
 #include <cstdio>
 #include <ctime>
 
+#include "support/file_name.h"
+
 namespace harkwell {
 namespace {
 
-std::string FileName(std::string_view path) {
-  const auto slash = path.find_last_of("\\/");
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
+std::string FileName(std::string_view path) { return std::string(FileNamePart(path)); }
 
 // A damaged row may hold a negative, huge or non-numeric position; show 0:00
 // for those rather than overflow.

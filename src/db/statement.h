@@ -54,8 +54,4 @@ class Statement {
 // Runs one statement without parameters; true when it completed.
 bool ExecuteStatement(sqlite3* connection, const char* sql);
 
-// Invalid UTF-8 sequences (from a damaged or foreign row) become U+FFFD so
-// that the rest of the program only ever sees well-formed text.
-std::string RepairUtf8(std::string_view bytes);
-
 }  // namespace harkwell

@@ -162,6 +162,7 @@ constexpr CatalogueRow kRows[] = {
     Row("Podcasts", "Podcasts"),
     Row("&Subscriptions:", "&Abonnements :"),
     Row("&Episodes:", "É&pisodes :"),
+    Row("Descrip&tion:", "Descrip&tion :"),
     Row("Enter = load/play, Delete = unsubscribe, F5 = refresh, Escape = close",
         "Entrée = charger ou lire, Suppr = se désabonner, F5 = actualiser, Échap = fermer"),
     Row("Download &All", "&Tout télécharger"),

@@ -51,6 +51,16 @@ constexpr CatalogueRow kRows[] = {
     Row("No releases found.", "Aucune version publiée trouvée."),
     Row("No Windows download available for this release.",
         "Aucun téléchargement Windows disponible pour cette version."),
+    Row("No Linux download available for this release.",
+        "Aucun téléchargement Linux disponible pour cette version."),
+    Row("GitHub is limiting requests right now. Please try again in a few minutes.",
+        "GitHub limite les requêtes pour le moment. Veuillez réessayer dans quelques minutes."),
+    Row("This copy of Harkwell was installed as a package: update it with your system's package manager.",
+        "Cette copie de Harkwell a été installée par un paquet : mettez-la à jour avec le gestionnaire de paquets "
+        "de votre système."),
+    Row("Do you want to open the release page?", "Voulez-vous ouvrir la page de cette version ?"),
+    Row("Cannot update: the folder that holds Harkwell is not writable.",
+        "Mise à jour impossible : le dossier qui contient Harkwell n'est pas accessible en écriture."),
     Row("No updates available. You are running the latest version.",
         "Aucune mise à jour disponible. Vous utilisez la dernière version."),
     Row("A new version of Harkwell is available!", "Une nouvelle version de Harkwell est disponible !"),
@@ -253,6 +263,11 @@ constexpr CatalogueRow kRows[] = {
     Row("Report saved to:", "Rapport enregistré dans :"),
     Row("Streaming, effects will activate shortly", "Diffusion en cours, les effets seront bientôt activés"),
     Row("Effects activated", "Effets activés"),
+    Row("Could not read the settings file:", "Impossible de lire le fichier de réglages :"),
+    Row("Harkwell uses the default settings and will not save any change over that file.",
+        "Harkwell utilise les réglages par défaut et n'enregistrera aucune modification dans ce fichier."),
+    Row("Recording stopped: disk full", "Enregistrement arrêté : disque plein"),
+    Row("Recording stopped: write error", "Enregistrement arrêté : erreur d'écriture"),
 };
 
 }  // namespace

@@ -134,6 +134,25 @@ constexpr CatalogueRow kRows[] = {
     Row("Order reset to alphabetical", "Ordre alphabétique rétabli"),
     Row("Language change will fully apply after restart.",
         "Le changement de langue prendra pleinement effet après le redémarrage."),
+    Row("Assigned &hotkeys:", "Raccourcis &attribués :"),
+    Row("in use", "utilisé"),
+    Row("cannot work", "ne peut pas fonctionner"),
+    Row("Hotkey in use by another program:", "Raccourci utilisé par un autre programme :"),
+    Row("Ctrl+Alt with F1 to F12 switches to another console, so it cannot be a global hotkey. "
+        "Please choose another combination.",
+        "Ctrl+Alt avec F1 à F12 passe à une autre console : cette combinaison ne peut pas être un raccourci global. "
+        "Veuillez en choisir une autre."),
+    Row("Insert and Caps Lock are the screen reader's own modifier keys, so this combination may never reach "
+        "Harkwell. Use it anyway?",
+        "Inser et Verr. Maj sont les touches de modification du lecteur d'écran : cette combinaison risque de ne "
+        "jamais parvenir à Harkwell. L'utiliser quand même ?"),
+    Row("On a Wayland session, global hotkeys work only while a window of an X program has the focus. The media "
+        "keys reach Harkwell through the desktop's media controls; other keys can be set in the desktop's own "
+        "keyboard shortcut settings, for example with playerctl.",
+        "Dans une session Wayland, les raccourcis globaux ne fonctionnent que lorsqu'une fenêtre d'un programme X a "
+        "le focus. Les touches multimédia parviennent à Harkwell par les commandes multimédia du bureau ; les autres "
+        "touches se règlent dans les raccourcis clavier du bureau, par exemple avec playerctl."),
+    Row("The impulse response file could not be read.", "Le fichier de réponse impulsionnelle n'a pas pu être lu."),
     Row("Select recording output folder", "Sélectionnez le dossier de sortie des enregistrements"),
     Row("Select downloads folder", "Sélectionnez le dossier de téléchargement"),
     Row("Select yt-dlp executable", "Sélectionnez l'exécutable yt-dlp"),

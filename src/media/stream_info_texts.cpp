@@ -7,6 +7,7 @@
 #include "i18n/localize.h"
 #include "media/info_texts.h"
 #include "media/message_format.h"
+#include "support/file_name.h"
 
 namespace harkwell {
 namespace {
@@ -20,12 +21,6 @@ std::optional<long long> WholeSeconds(std::optional<double> lengthSeconds) {
     return std::nullopt;
   }
   return static_cast<long long>(*lengthSeconds);
-}
-
-std::string_view FileNamePart(std::string_view entry) {
-  std::size_t separator = entry.rfind('\\');
-  if (separator == std::string_view::npos) separator = entry.rfind('/');
-  return separator == std::string_view::npos ? entry : entry.substr(separator + 1);
 }
 
 }  // namespace

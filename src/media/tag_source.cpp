@@ -5,9 +5,7 @@
 namespace harkwell {
 
 std::optional<std::string> MediaStreamTagSource::Block(int type) const {
-  std::optional<audio::TagBlock> block = stream_.Tags(static_cast<audio::TagType>(type));
-  if (!block) return std::nullopt;
-  return std::move(block->bytes);
+  return stream_.TagBytes(static_cast<audio::TagType>(type));
 }
 
 TagBlockSet& TagBlockSet::Set(int type, std::string bytes) {

@@ -7,7 +7,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -18,8 +20,12 @@ namespace {
 // the UTF-8 path. The receiver answers each record with one byte once it has
 // taken the path, like a synchronous window message.
 constexpr std::uint32_t kMaxPathBytes = 64 * 1024;
+constexpr std::size_t kHeaderBytes = 5;
 constexpr int kAnswerTimeoutMs = 5000;
 constexpr char kTaken = 'A';
+// A sender that sends nothing for this long is cut off; senders served at once.
+constexpr std::chrono::milliseconds kSenderSilence{2000};
+constexpr std::size_t kMaxSenders = 16;
 
 socklen_t FillAddress(std::string_view name, sockaddr_un& address) {
   std::memset(&address, 0, sizeof address);
@@ -63,6 +69,8 @@ bool WriteAll(int fd, const void* buffer, std::size_t size) {
   return true;
 }
 
+// For a connected client this is the listener's owner, for an accepted
+// connection the sender's.
 bool PeerIsSameUser(int connection) {
   ucred credentials{};
   socklen_t length = sizeof credentials;
@@ -119,35 +127,78 @@ void SingleInstanceChannel::Listen(Receiver receive) {
   listener_ = std::thread([this] { AcceptLoop(); });
 }
 
+// One connected sender: what it has sent so far and when it last sent anything.
+struct SingleInstanceChannel::Sender {
+  int fd = -1;
+  std::string received;
+  std::chrono::steady_clock::time_point lastHeard;
+};
+
 void SingleInstanceChannel::AcceptLoop() {
+  std::vector<Sender> senders;
+  std::vector<pollfd> entries;
   for (;;) {
-    pollfd entries[2] = {{socket_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-    if (poll(entries, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
+    entries.clear();
+    entries.push_back({wakePipe_[0], POLLIN, 0});
+    // At the limit, further senders wait in the listen queue until one ends.
+    entries.push_back({senders.size() < kMaxSenders ? socket_ : -1, POLLIN, 0});
+    for (const Sender& sender : senders) entries.push_back({sender.fd, POLLIN, 0});
+    const auto now = std::chrono::steady_clock::now();
+    int timeoutMs = -1;  // no sender: wait for the next one
+    for (const Sender& sender : senders) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(sender.lastHeard + kSenderSilence - now);
+      const int senderMs = std::max(0, static_cast<int>(left.count()) + 1);
+      timeoutMs = timeoutMs < 0 ? senderMs : std::min(timeoutMs, senderMs);
     }
-    if (entries[1].revents != 0) return;
-    if ((entries[0].revents & POLLIN) == 0) continue;
-    const int connection = accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) continue;
-    if (PeerIsSameUser(connection)) Serve(connection);
-    close(connection);
+    if (poll(entries.data(), entries.size(), timeoutMs) < 0 && errno != EINTR) break;
+    if (entries[0].revents != 0) break;
+    // Serve before accepting: the entries match the senders only until then.
+    for (std::size_t index = senders.size(); index-- > 0;) {
+      Sender& sender = senders[index];
+      const bool silentTooLong = std::chrono::steady_clock::now() - sender.lastHeard > kSenderSilence;
+      const bool ready = entries[index + 2].revents != 0;
+      if ((ready && Serve(sender)) || (!ready && !silentTooLong)) continue;
+      close(sender.fd);
+      senders.erase(senders.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    if ((entries[1].revents & POLLIN) != 0) Accept(senders);
   }
+  for (const Sender& sender : senders) close(sender.fd);
 }
 
-void SingleInstanceChannel::Serve(int connection) {
-  for (;;) {
-    unsigned char header[5];
-    if (!ReadExactly(connection, header, sizeof header)) return;
+void SingleInstanceChannel::Accept(std::vector<Sender>& senders) {
+  const int connection = accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (connection < 0) return;
+  if (!PeerIsSameUser(connection)) {
+    close(connection);
+    return;
+  }
+  senders.push_back({connection, {}, std::chrono::steady_clock::now()});
+}
+
+bool SingleInstanceChannel::Serve(Sender& sender) {
+  char buffer[4096];
+  const ssize_t got = read(sender.fd, buffer, sizeof buffer);
+  if (got < 0) return errno == EINTR || errno == EAGAIN;
+  if (got == 0) return false;  // the sender is done
+  sender.received.append(buffer, static_cast<std::size_t>(got));
+  sender.lastHeard = std::chrono::steady_clock::now();
+  while (sender.received.size() >= kHeaderBytes) {
+    const auto* header = reinterpret_cast<const unsigned char*>(sender.received.data());
     const std::uint32_t length = static_cast<std::uint32_t>(header[1]) | (static_cast<std::uint32_t>(header[2]) << 8) |
                                  (static_cast<std::uint32_t>(header[3]) << 16) |
                                  (static_cast<std::uint32_t>(header[4]) << 24);
-    if (length > kMaxPathBytes) return;
-    std::string path(length, '\0');
-    if (length > 0 && !ReadExactly(connection, path.data(), length)) return;
-    receive_(header[0], std::move(path));
-    if (!WriteAll(connection, &kTaken, 1)) return;
+    if (length > kMaxPathBytes) return false;
+    if (sender.received.size() < kHeaderBytes + length) return true;  // the rest is still on its way
+    std::string path = sender.received.substr(kHeaderBytes, length);
+    const int kind = header[0];
+    sender.received.erase(0, kHeaderBytes + length);
+    // No file name holds a NUL byte: such a record is not a hand-over.
+    if (path.find('\0') != std::string::npos) return false;
+    receive_(kind, std::move(path));
+    if (send(sender.fd, &kTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1) return false;
   }
+  return true;
 }
 
 HandoverResult SendHandover(std::string_view name, const std::vector<std::string>& paths) {
@@ -159,12 +210,18 @@ HandoverResult SendHandover(std::string_view name, const std::vector<std::string
     close(fd);
     return HandoverResult::NoInstance;
   }
+  // Another user can bind this name first: it must learn nothing, not even
+  // that a hand-over was attempted beyond the connection itself.
+  if (!PeerIsSameUser(fd)) {
+    close(fd);
+    return HandoverResult::ForeignListener;
+  }
   HandoverResult result = HandoverResult::Delivered;
-  for (std::size_t index = 0; index < paths.size(); ++index) {
-    const std::string& path = paths[index];
-    if (path.size() > kMaxPathBytes) continue;
+  bool first = true;
+  for (const std::string& path : paths) {
+    if (path.size() > kMaxPathBytes || path.find('\0') != std::string::npos) continue;
     const auto size = static_cast<std::uint32_t>(path.size());
-    const unsigned char header[5] = {static_cast<unsigned char>(index == 0 ? 1 : 2),
+    const unsigned char header[kHeaderBytes] = {static_cast<unsigned char>(first ? 1 : 2),
                                      static_cast<unsigned char>(size & 0xFF),
                                      static_cast<unsigned char>((size >> 8) & 0xFF),
                                      static_cast<unsigned char>((size >> 16) & 0xFF),
@@ -175,6 +232,7 @@ HandoverResult SendHandover(std::string_view name, const std::vector<std::string
       result = HandoverResult::Failed;
       break;
     }
+    first = false;
   }
   close(fd);
   return result;

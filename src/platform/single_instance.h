@@ -2,6 +2,8 @@
 // "@harkwell-<uid>". Binding it is the "am I the running copy" test (Linux frees
 // it when the owner dies, so no stale lock); a second copy connects and hands
 // its paths over in order, one record each, waiting for each to be taken.
+// Abstract names belong to nobody: each side checks that the other runs as the
+// same user before a single path crosses.
 #pragma once
 
 #include <atomic>
@@ -33,16 +35,22 @@ class SingleInstanceChannel {
   SingleInstanceChannel& operator=(const SingleInstanceChannel&) = delete;
 
   // Starts taking hand-overs; `receive` runs on the channel's own thread.
-  // Only peers of the same user are heard.
+  // Only peers of the same user are heard. Senders are served side by side,
+  // so one that stalls holds up nobody else; a sender that sends nothing for
+  // a while, or a record holding a NUL byte, is cut off.
   void Listen(Receiver receive);
   // Gives the bound socket up to the caller, who then owns it; only before
   // Listen.
   int ReleaseSocket();
 
  private:
+  struct Sender;
   explicit SingleInstanceChannel(int socket);
   void AcceptLoop();
-  void Serve(int connection);
+  void Accept(std::vector<Sender>& senders);
+  // Reads what `sender` has sent and hands on every whole record; false when
+  // the connection is to be closed.
+  bool Serve(Sender& sender);
 
   int socket_;
   int wakePipe_[2] = {-1, -1};
@@ -50,10 +58,13 @@ class SingleInstanceChannel {
   std::thread listener_;
 };
 
-enum class HandoverResult { Delivered, NoInstance, Failed };
+enum class HandoverResult { Delivered, NoInstance, Failed, ForeignListener };
 
 // Sends `paths` in order to the running instance. NoInstance when nobody
-// listens; Failed when the instance stopped answering part-way.
+// listens; Failed when the instance stopped answering part-way;
+// ForeignListener when another user's process holds the name: nothing at all
+// is sent to it, and the caller starts as a normal instance. A path holding a
+// NUL byte is never sent.
 HandoverResult SendHandover(std::string_view name, const std::vector<std::string>& paths);
 
 }  // namespace harkwell

@@ -91,8 +91,12 @@ class SpeechDispatcherWorker {
     if (!options_.screenReaderRunning()) return;
     if (stop && connection_ != nullptr && spd_cancel_all(connection_) != 0) Disconnect();
     if (!utterance) return;
-    // An interrupting utterance cuts off whatever the screen reader says.
-    const SPDPriority priority = utterance->interrupt ? SPD_MESSAGE : SPD_TEXT;
+    // Everything goes at MESSAGE priority, which the screen reader's key echo
+    // (itself MESSAGE) queues behind instead of cancelling, as it does TEXT:
+    // announcements queued without interrupt are still heard. An interrupting
+    // one has already cancelled what was said (Stop before it), and MESSAGE
+    // cancels the screen reader's own pending TEXT.
+    constexpr SPDPriority priority = SPD_MESSAGE;
     if (connection_ != nullptr && spd_say(connection_, priority, utterance->text.c_str()) >= 0) return;
     // A connection that broke (daemon restarted) is retried once at once.
     const bool hadConnection = connection_ != nullptr;

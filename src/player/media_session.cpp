@@ -17,6 +17,7 @@
 #include "player/heard_position.h"
 #include "player/youtube_page.h"
 #include "playlist/recent_files.h"
+#include "support/file_name.h"
 
 namespace harkwell {
 namespace {
@@ -240,7 +241,7 @@ void MediaSession::FinishUrlOpen(const std::string& url, bool quiet, audio::Open
 }
 
 void MediaSession::TakeSourceFacts(const audio::MediaStream& source) {
-  sourceRateHz_ = source.Info().sampleRate;
+  sourceRateHz_ = source.Format().sampleRate;  // what plays: DSD is played at a lower rate
   openBitrateKbps_ = static_cast<int>(source.BitrateKbps());
 }
 

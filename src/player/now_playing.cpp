@@ -3,7 +3,7 @@
 
 #include "media/id3v1_reader.h"
 #include "media/tag_lookup.h"
-#include "playlist/recent_files.h"
+#include "support/file_name.h"
 
 namespace harkwell {
 namespace {

@@ -39,18 +39,18 @@ constexpr char kOpenWildcard[] =
 
 PlayerCommands::PlayerCommands(UiPort& port, Settings& settings, PlayQueue& queue, audio::AudioEngine& engine,
                                audio::EffectChain& chain, audio::Recorder& recorder, PlayerHooks hooks)
-    : port_(port), settings_(settings), queue_(queue), hooks_(std::move(hooks)) {
+    : port_(port), settings_(settings), queue_(queue), hooks_(std::move(hooks)), recorder_(recorder) {
   chapters_ = std::make_unique<ChapterList>(ChapterHost{
       [this] { return session_->HasOutput(); },
       [this] { return transport_->CurrentPosition(); },
       [this](double seconds) { transport_->SeekTo(seconds); },
       {}});
   MediaSessionHooks sessionHooks = hooks_.session;
-  sessionHooks.loadChapters = [this](const audio::MediaStream* stream) { chapters_->LoadChapters(stream); };
+  sessionHooks.loadChapters = [this](const audio::MediaStream* stream) { LoadChaptersOfOpenedEntry(stream); };
   sessionHooks.downloadComplete = [this](const audio::MediaStream* stream) { chapters_->LoadChaptersIfEmpty(stream); };
   sessionHooks.refreshDisplay = [this] {
     display_->RefreshTitle();
-    display_->RefreshStatus();
+    RefreshStatus();
   };
   session_ = std::make_unique<MediaSession>(port, settings, engine, chain, recorder, queue, std::move(sessionHooks));
   TransportHooks transportHooks = hooks_.transport;
@@ -59,13 +59,28 @@ PlayerCommands::PlayerCommands(UiPort& port, Settings& settings, PlayQueue& queu
     if (direction > 0) chapters_->NextChapter();
     else chapters_->PreviousChapter();
   };
-  transportHooks.refreshStatus = [this] { display_->RefreshStatus(); };
+  transportHooks.refreshStatus = [this] { RefreshStatus(); };
   transportHooks.refreshTitle = [this] { display_->RefreshTitle(); };
   transport_ = std::make_unique<Transport>(settings, queue, *session_, chain, std::move(transportHooks));
   display_ = std::make_unique<PlayerDisplay>(port, settings, queue, *session_, *transport_, recorder);
 }
 
 PlayerCommands::~PlayerCommands() = default;
+
+void PlayerCommands::RefreshStatus() {
+  display_->RefreshStatus();
+  const audio::OutputStream* output = session_->Output();
+  const audio::Activity activity = output != nullptr ? output->GetActivity() : audio::Activity::Stopped;
+  const bool changing = activity == audio::Activity::Playing || activity == audio::Activity::Stalled ||
+                        recorder_.IsRecording();
+  if (changing == statusTimerRunning_) return;
+  statusTimerRunning_ = changing;
+  if (changing) {
+    port_.StartTimer(timer::kStatus, timer::kStatusPeriodMs, false);
+  } else {
+    port_.StopTimer(timer::kStatus);
+  }
+}
 
 void PlayerCommands::HandleTransportCommand(int command, std::intptr_t lParam) {
   Transport& transport = *transport_;
@@ -96,6 +111,23 @@ void PlayerCommands::HandleTransportCommand(int command, std::intptr_t lParam) {
       return;
     }
     default: return;
+  }
+}
+
+void PlayerCommands::SetChaptersFor(std::string location, std::vector<audio::Chapter> chapters) {
+  suppliedChaptersLocation_ = std::move(location);
+  suppliedChapters_ = std::move(chapters);
+  // Still opening: the open's own chapter load takes them.
+  if (session_->HasOutput() && !session_->Loading() && CurrentEntry() == suppliedChaptersLocation_) {
+    chapters_->ReplaceChapters(suppliedChapters_);
+  }
+}
+
+void PlayerCommands::LoadChaptersOfOpenedEntry(const audio::MediaStream* stream) {
+  if (!suppliedChapters_.empty() && CurrentEntry() == suppliedChaptersLocation_) {
+    chapters_->ReplaceChapters(suppliedChapters_);
+  } else {
+    chapters_->LoadChapters(stream);
   }
 }
 
@@ -235,7 +267,7 @@ void PlayerCommands::Restore(const RestoredPlayback& restored) {
     // A live stream has no place to return to.
     if (position > 0 && session_->LengthSeconds() > 0) transport_->SeekTo(position);
     display_->RefreshTitle();
-    display_->RefreshStatus();
+    RefreshStatus();
   });
 }
 

@@ -48,13 +48,20 @@ class PlayerCommands {
   void OpenUrl();
   void PlayRecent(int index);
   void OnStreamTitleChanged();
-  void RefreshStatus() { display_->RefreshStatus(); }
+  // Also keeps the status timer running only while the status changes by
+  // itself (something plays or records): a silent player must not wake four
+  // times a second.
+  void RefreshStatus();
   void RefreshTitle() { display_->RefreshTitle(); }
 
   // Replaces the queue and plays from `start`.
   void ReplaceQueue(std::vector<std::string> entries, int start);
   // The same, then `finished` once with whether the entry opened.
   void ReplaceQueue(std::vector<std::string> entries, int start, std::function<void(bool opened)> finished);
+  // Chapters from outside the file (a podcast's chapters file) for
+  // `location`: used in place of the file's own whenever it opens, at once
+  // when it is open now. UI thread.
+  void SetChaptersFor(std::string location, std::vector<audio::Chapter> chapters);
   // The saved playback state of the last run: opened and positioned.
   void Restore(const RestoredPlayback& restored);
   // The pitch (1), tempo (2) and rate (3) stream effects on what plays now.
@@ -73,6 +80,7 @@ class PlayerCommands {
   void SpeakInformation(int command);
   void ShowTagDialog(int command);
   std::optional<std::string> CurrentEntry() const;
+  void LoadChaptersOfOpenedEntry(const audio::MediaStream* stream);
 
   UiPort& port_;
   Settings& settings_;
@@ -86,10 +94,15 @@ class PlayerCommands {
   std::string lastStreamTitle_;
   std::uint64_t lastStreamTitleSerial_ = 0;
   double restoredPositionSeconds_ = 0.0;
+  // The latest chapters supplied from outside and the location they belong to.
+  std::string suppliedChaptersLocation_;
+  std::vector<audio::Chapter> suppliedChapters_;
   std::unique_ptr<ChapterList> chapters_;
   std::unique_ptr<MediaSession> session_;
   std::unique_ptr<Transport> transport_;
   std::unique_ptr<PlayerDisplay> display_;
+  const audio::Recorder& recorder_;
+  bool statusTimerRunning_ = true;  // the window starts it
 };
 
 }  // namespace harkwell

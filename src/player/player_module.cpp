@@ -14,6 +14,7 @@
 #include "i18n/localize.h"
 #include "media/tag_lookup.h"
 #include "player/now_playing.h"
+#include "player/stack_options.h"
 #include "player/tempo_options.h"
 #include "playlist/folder_scan.h"
 #include "playlist/play_queue.h"
@@ -32,9 +33,10 @@ struct NoTags final : TagSource {
 
 PlayerModule::PlayerModule(ProgramServices& services, audio::AudioEngine& engine, audio::EffectsModule& effects,
                            audio::RecordingModule& recording)
-    : services_(services), recording_(recording) {
+    : services_(services), effects_(effects), recording_(recording) {
   commands_ = std::make_unique<PlayerCommands>(services.port, services.settings.Values(), services.queue, engine,
                                                effects.Chain(), recording.FileRecorder(), CreateHooks());
+  options_ = std::make_unique<StackOptions>(services.settings.Values(), engine, effects, *commands_);
   effects.SetStreamTarget({[this](int id, float value) { commands_->ApplyStreamParameter(id, value); },
                            [this] { return commands_->IsLive(); }});
   recording.SetSource({[this] { return commands_->Session().Output(); }, [this] { commands_->RefreshStatus(); }});
@@ -88,11 +90,17 @@ std::vector<CommandRoute> PlayerModule::Commands() {
 }
 
 std::vector<MessageRoute> PlayerModule::Messages() {
-  return {{message::kStreamTitle, [this](std::intptr_t, std::intptr_t) { commands_->OnStreamTitleChanged(); }}};
+  return {{message::kStreamTitle, [this](std::intptr_t, std::intptr_t) {
+             commands_->OnStreamTitleChanged();
+             Notify(PlayerChange::kState);
+           }}};
 }
 
 std::vector<TimerRoute> PlayerModule::Timers() {
-  return {{timer::kStatus, [this] { commands_->RefreshStatus(); }}};
+  return {{timer::kStatus, [this] {
+             commands_->RefreshStatus();
+             Notify(PlayerChange::kState);
+           }}};
 }
 
 std::vector<StartStep> PlayerModule::StartSteps() {
@@ -139,7 +147,21 @@ void PlayerModule::SaveState() {
   services_.settings.SavePlaybackState(services_.queue, position);
 }
 
-void PlayerModule::Transport(int command, std::intptr_t lParam) { commands_->HandleTransportCommand(command, lParam); }
+void PlayerModule::Transport(int command, std::intptr_t lParam) {
+  commands_->HandleTransportCommand(command, lParam);
+  switch (command) {
+    case command::kSeekBackward:
+    case command::kSeekForward:
+    case command::kBeginning:
+    case command::kJumpToTime: Notify(PlayerChange::kSeeked); break;
+    default: break;
+  }
+  Notify(PlayerChange::kState);
+}
+
+void PlayerModule::Notify(PlayerChange change) {
+  for (const auto& listener : listeners_) listener(change);
+}
 
 void PlayerModule::Information(int command, std::intptr_t) { commands_->HandleInformationCommand(command); }
 
@@ -161,15 +183,51 @@ void PlayerModule::CycleRepeat(int, std::intptr_t) {
 
 void PlayerModule::ReplaceQueue(std::vector<std::string> locations, int start) {
   commands_->ReplaceQueue(std::move(locations), start);
+  Notify(PlayerChange::kState);
 }
 
 void PlayerModule::PlayAndReport(std::string location, std::function<void(bool opened)> finished) {
   commands_->ReplaceQueue({std::move(location)}, 0, std::move(finished));
 }
 
-void PlayerModule::PlayEntry(int index, bool autoplay) { commands_->Player().PlayEntry(index, autoplay); }
+void PlayerModule::PlayEntry(int index, bool autoplay) {
+  commands_->Player().PlayEntry(index, autoplay);
+  Notify(PlayerChange::kState);
+}
 
-void PlayerModule::SeekTo(double seconds) { commands_->Player().SeekTo(seconds); }
+void PlayerModule::SeekTo(double seconds) {
+  commands_->Player().SeekTo(seconds);
+  Notify(PlayerChange::kSeeked);
+  Notify(PlayerChange::kState);
+}
+
+void PlayerModule::SetVolume(double factor) {
+  commands_->Player().SetVolume(factor);
+  Notify(PlayerChange::kState);
+}
+
+// The rate goes the way of the effect keys: clamped to its parameter's
+// range, stored and applied to what plays.
+void PlayerModule::SetRate(double factor) {
+  effects_.State().SetEffectParameter(audio::effect_parameter::kRate, static_cast<float>(factor));
+  commands_->RefreshStatus();
+  Notify(PlayerChange::kState);
+}
+
+void PlayerModule::AddChangeListener(std::function<void(PlayerChange)> listener) {
+  if (listener) listeners_.push_back(std::move(listener));
+}
+
+std::vector<OutputDeviceChoice> PlayerModule::OutputDevices() { return options_->OutputDevices(); }
+
+int PlayerModule::CurrentOutputDevice() { return options_->CurrentOutputDevice(); }
+
+void PlayerModule::ApplyChangedOptions(const Settings& before, int chosenDevice) {
+  options_->ApplyChangedOptions(before, chosenDevice);
+  Notify(PlayerChange::kState);
+}
+
+bool PlayerModule::LoadImpulseResponse(const std::string& path) { return options_->LoadImpulseResponse(path); }
 
 double PlayerModule::PositionSeconds() { return commands_->Player().CurrentPosition(); }
 
@@ -191,6 +249,13 @@ PlaybackStatus PlayerModule::Status() {
 
 bool PlayerModule::HasChapters() { return commands_->Chapters().HasChapters(); }
 
+void PlayerModule::SetChaptersFor(std::string location, std::vector<ChapterMark> chapters) {
+  std::vector<audio::Chapter> list;
+  list.reserve(chapters.size());
+  for (ChapterMark& chapter : chapters) list.push_back({chapter.startSeconds, std::move(chapter.title)});
+  commands_->SetChaptersFor(std::move(location), std::move(list));
+}
+
 NowPlayingInfo PlayerModule::NowPlaying() {
   NowPlayingInfo info;
   const PlayQueue& queue = services_.queue;
@@ -198,6 +263,7 @@ NowPlayingInfo PlayerModule::NowPlaying() {
     info.location = queue.entries[static_cast<std::size_t>(queue.current)];
   }
   MediaSession& session = commands_->Session();
+  info.openSerial = session.OpenSerial();
   info.live = session.Live();
   info.lengthSeconds = session.Live() ? 0.0 : session.LengthSeconds();
   if (const TagSource* tags = session.Tags()) {
@@ -216,6 +282,7 @@ NowPlayingInfo PlayerModule::NowPlaying() {
 void PlayerModule::Stop() {
   recordWhenOpened_ = false;
   commands_->Player().Stop();
+  Notify(PlayerChange::kState);
 }
 
 void PlayerModule::SetMuted(bool muted) { commands_->Player().SetMuted(muted); }

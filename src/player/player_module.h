@@ -1,11 +1,14 @@
 // The player as a module: transport, information, opening and recent-file
 // commands, shuffle and repeat, the status timer and stream titles, the first
-// playback at start and the saved state at exit; and the player's face to the
-// other subsystems (PlayerControl).
+// playback at start and the saved state at exit; the player's face to the
+// other subsystems (PlayerControl) and the stack's side of the Options dialog
+// (AudioOptions).
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include "base/audio_options.h"
 #include "base/module.h"
 #include "base/player_control.h"
 #include "base/program_services.h"
@@ -19,7 +22,9 @@ class EffectsModule;
 class RecordingModule;
 }  // namespace audio
 
-class PlayerModule final : public Module, public PlayerControl {
+class StackOptions;
+
+class PlayerModule final : public Module, public PlayerControl, public AudioOptions {
  public:
   PlayerModule(ProgramServices& services, audio::AudioEngine& engine, audio::EffectsModule& effects,
                audio::RecordingModule& recording);
@@ -48,6 +53,16 @@ class PlayerModule final : public Module, public PlayerControl {
   void StopRecording() override;
   // A file is being written, or will be once the entry opening has opened.
   bool IsRecording() override;
+  void SetChaptersFor(std::string location, std::vector<ChapterMark> chapters) override;
+  void SetVolume(double factor) override;
+  void SetRate(double factor) override;
+  void AddChangeListener(std::function<void(PlayerChange)> listener) override;
+
+  // AudioOptions
+  std::vector<OutputDeviceChoice> OutputDevices() override;
+  int CurrentOutputDevice() override;
+  void ApplyChangedOptions(const Settings& before, int chosenDevice) override;
+  bool LoadImpulseResponse(const std::string& path) override;
 
   PlayerCommands& Operations() { return *commands_; }
 
@@ -59,11 +74,15 @@ class PlayerModule final : public Module, public PlayerControl {
   bool PlayInitialQueue();
   void SaveState();
   PlayerHooks CreateHooks();
+  void Notify(PlayerChange change);
   void RecordWhatPlays();
 
   ProgramServices& services_;
+  audio::EffectsModule& effects_;
   audio::RecordingModule& recording_;
   std::unique_ptr<PlayerCommands> commands_;
+  std::unique_ptr<StackOptions> options_;
+  std::vector<std::function<void(PlayerChange)>> listeners_;
   // StartRecording came while an entry was still opening.
   bool recordWhenOpened_ = false;
 };

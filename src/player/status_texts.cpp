@@ -6,7 +6,7 @@
 
 #include "i18n/localize.h"
 #include "player/clock_text.h"
-#include "playlist/recent_files.h"
+#include "support/file_name.h"
 
 namespace harkwell {
 namespace {

@@ -288,16 +288,18 @@ void Transport::SetMuted(bool muted) {
 // A video's times are spoken too: its position and length are known.
 bool Transport::HasTimeline() const { return session_.Processor() != nullptr || session_.ActiveVideo() != nullptr; }
 
+// The times interrupt, as nearly every announcement does: pressed one after
+// another, each is heard at once instead of queueing behind the last.
 void Transport::SpeakElapsed() {
-  if (HasTimeline()) Speak(FormatClock(CurrentPosition()), false);
+  if (HasTimeline()) Speak(FormatClock(CurrentPosition()), true);
 }
 
 void Transport::SpeakRemaining() {
-  if (HasTimeline()) Speak(FormatClock(std::max(session_.LengthSeconds() - CurrentPosition(), 0.0)), false);
+  if (HasTimeline()) Speak(FormatClock(std::max(session_.LengthSeconds() - CurrentPosition(), 0.0)), true);
 }
 
 void Transport::SpeakTotal() {
-  if (HasTimeline()) Speak(FormatClock(session_.LengthSeconds()), false);
+  if (HasTimeline()) Speak(FormatClock(session_.LengthSeconds()), true);
 }
 
 std::string Transport::JumpToTimeText() const { return FormatClock(CurrentPosition()); }

@@ -2,11 +2,9 @@
 // clipboard: file list first, then plain text lines.
 #include "playlist/clipboard_media.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "playlist/audio_extensions.h"
 #include "playlist/folder_scan.h"
+#include "playlist/local_path.h"
 #include "playlist/playlist_entry.h"
 #include "playlist/text_decoding.h"
 
@@ -35,17 +33,15 @@ std::string_view TrimBlanks(std::string_view text) {
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-// A name that exists: folders are scanned, audio files appended. Names with a
+// A regular file or folder: folders are scanned, audio files appended. Names with a
 // NUL byte are refused, since the system call would see a shorter name.
 void AddLocalName(const std::string& name, std::vector<std::string>& list) {
   if (name.empty() || name.find('\0') != std::string::npos) return;
   if (CountCharacters(name) >= kMaxClipboardNameCharacters) return;
-  std::error_code error;
-  const auto status = std::filesystem::status(std::filesystem::path(name), error);
-  if (error || !std::filesystem::exists(status)) return;
-  if (std::filesystem::is_directory(status)) {
+  const LocalPathKind kind = KindOfLocalPath(name);
+  if (kind == LocalPathKind::Folder) {
     ScanFolder(name, list, 0);
-  } else if (HasSupportedAudioExtension(name)) {
+  } else if (kind == LocalPathKind::File && HasSupportedAudioExtension(name)) {
     list.push_back(name);
   }
 }

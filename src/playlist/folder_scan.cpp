@@ -20,6 +20,8 @@ struct FolderEntry {
   bool isFolder = false;
 };
 
+enum class EntryKind { File, Folder, Other };
+
 enum class LinkRule { Skip, Follow };
 
 struct FolderCloser {
@@ -39,11 +41,20 @@ bool IsSymbolicLink(int folderFd, const dirent& entry) {
   return ::fstatat(folderFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
 }
 
-// A link counts as what it points to.
-bool IsFolder(int folderFd, const dirent& entry) {
-  if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK) return entry.d_type == DT_DIR;
+// A link counts as what it points to. A FIFO, socket or device is Other: it
+// is no song whatever its name, and opening it could block for ever.
+EntryKind KindOf(int folderFd, const dirent& entry) {
+  switch (entry.d_type) {
+    case DT_REG: return EntryKind::File;
+    case DT_DIR: return EntryKind::Folder;
+    case DT_LNK:
+    case DT_UNKNOWN: break;
+    default: return EntryKind::Other;
+  }
   struct stat info {};
-  return ::fstatat(folderFd, entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+  if (::fstatat(folderFd, entry.d_name, &info, 0) != 0) return EntryKind::File;  // fails later, like a missing file
+  if (S_ISDIR(info.st_mode)) return EntryKind::Folder;
+  return S_ISREG(info.st_mode) ? EntryKind::File : EntryKind::Other;
 }
 
 // One level of `folder`, sorted by name bytes so results do not depend on the
@@ -59,7 +70,8 @@ bool ListFolder(std::string_view folder, LinkRule links, std::vector<FolderEntry
     if (entry == nullptr) break;  // the end, or a read error: keep what was listed
     if (IsDotOrDotDot(entry->d_name)) continue;
     if (links == LinkRule::Skip && IsSymbolicLink(folderFd, *entry)) continue;
-    entries.push_back({entry->d_name, IsFolder(folderFd, *entry)});
+    const EntryKind kind = KindOf(folderFd, *entry);
+    if (kind != EntryKind::Other) entries.push_back({entry->d_name, kind == EntryKind::Folder});
   }
   std::sort(entries.begin(), entries.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "support/file_name.h"
 
 namespace harkwell {
 namespace {
@@ -24,12 +25,6 @@ void AddRecentFile(std::vector<std::string>& recentFiles, std::string_view locat
   std::erase_if(recentFiles, [location](const std::string& entry) { return EqualIgnoringCase(entry, location); });
   recentFiles.insert(recentFiles.begin(), std::string(location));
   if (recentFiles.size() > kRecentFilesMaximum) recentFiles.resize(kRecentFilesMaximum);
-}
-
-std::string_view FileNamePart(std::string_view location) {
-  std::size_t cut = location.rfind('\\');
-  if (cut == std::string_view::npos) cut = location.rfind('/');
-  return cut == std::string_view::npos ? location : location.substr(cut + 1);
 }
 
 std::vector<std::string> RecentMenuTexts(const std::vector<std::string>& recentFiles) {

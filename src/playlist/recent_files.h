@@ -17,7 +17,5 @@ void AddRecentFile(std::vector<std::string>& recentFiles, std::string_view locat
 // entry; empty when the list is (the menu then shows one grey "(Empty)").
 std::vector<std::string> RecentMenuTexts(const std::vector<std::string>& recentFiles);
 
-// The text after the last "\" or else the last "/"; the whole text when it has neither.
-std::string_view FileNamePart(std::string_view location);
 
 }  // namespace harkwell

@@ -2,6 +2,7 @@
 // shows exactly one readable line per entry whatever bytes a file name holds.
 #include "playlist_manager/playlist_manager_lines.h"
 
+#include "support/file_name.h"
 #include "support/utf8.h"
 
 namespace harkwell {
@@ -30,9 +31,8 @@ void AppendDisplayText(std::string& line, std::string_view text, std::size_t roo
 }  // namespace
 
 std::string_view LocationDisplayName(std::string_view location) {
-  const std::size_t separator = location.find_last_of("/\\");
-  if (separator == std::string_view::npos || separator + 1 == location.size()) return location;
-  return location.substr(separator + 1);
+  const std::string_view name = FileNamePart(location);
+  return name.empty() ? location : name;
 }
 
 std::string PlaylistManagerLine(int index, std::string_view location) {

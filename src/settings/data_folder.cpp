@@ -22,6 +22,9 @@ std::filesystem::path XdgFolder(const EnvironmentLookup& environment, const char
 }  // namespace
 
 bool IsInstalledCopy(const std::filesystem::path& executableDirectory) {
+  // A package puts the program below /usr, where the user cannot write.
+  const std::string folder = executableDirectory.lexically_normal().string();
+  if (folder == "/usr" || folder.rfind("/usr/", 0) == 0) return true;
   std::error_code error;
   return std::filesystem::exists(executableDirectory / "installed.txt", error);
 }

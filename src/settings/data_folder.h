@@ -8,7 +8,8 @@
 
 namespace harkwell {
 
-// True when a file "installed.txt" sits in `executableDirectory`.
+// True for a program below /usr (a package installed it) or when a file
+// "installed.txt" sits in `executableDirectory`.
 bool IsInstalledCopy(const std::filesystem::path& executableDirectory);
 // $XDG_CONFIG_HOME/Harkwell (default ~/.config/Harkwell, created when missing)
 // for an installed copy; the executable's folder for a portable copy, or when

@@ -5,9 +5,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
 #include <iterator>
-#include <sstream>
+#include <unordered_set>
 
 #include "settings/atomic_file.h"
 #include "support/utf8.h"
@@ -27,6 +26,12 @@ std::string_view Trim(std::string_view text) {
 }
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = FoldAscii(c);
+  return folded;
+}
 
 bool NamesEqual(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
@@ -70,14 +75,17 @@ bool IsValidName(std::string_view name) {
 }  // namespace
 
 IniFile IniFile::Load(const std::filesystem::path& path) {
-  std::string text;
+  SettingsText read;
   try {
-    std::ifstream stream(path, std::ios::binary);
-    if (stream) text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    read = ReadSettingsText(path);
   } catch (...) {
-    text.clear();
+    read = SettingsText{SettingsReadResult::Unreadable, {}, false};
   }
-  return Parse(text, path);
+  IniFile file = Parse(read.result == SettingsReadResult::Read ? std::string_view(read.text) : std::string_view(), path);
+  file.loadResult_ = read.result;
+  // The converted text differs from the bytes on disk: the next save writes it.
+  if (read.convertedFromUtf16) file.dirty_ = true;
+  return file;
 }
 
 IniFile IniFile::Parse(std::string_view text, std::filesystem::path path) {
@@ -126,13 +134,23 @@ IniFile::Line IniFile::ParseLine(std::string text) {
   return line;
 }
 
+const std::vector<std::size_t>& IniFile::SectionHeaders() const {
+  if (!headersCurrent_) {
+    sectionHeaders_.clear();
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      if (lines_[i].kind == LineKind::Section) sectionHeaders_.push_back(i);
+    }
+    headersCurrent_ = true;
+  }
+  return sectionHeaders_;
+}
+
 std::optional<IniFile::SectionRange> IniFile::FindSection(std::string_view section) const {
   const std::string_view wanted = Trim(section);
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].kind != LineKind::Section || !NamesEqual(lines_[i].name, wanted)) continue;
-    std::size_t end = i + 1;
-    while (end < lines_.size() && lines_[end].kind != LineKind::Section) ++end;
-    return SectionRange{i, end};
+  const std::vector<std::size_t>& headers = SectionHeaders();
+  for (std::size_t h = 0; h < headers.size(); ++h) {
+    if (!NamesEqual(lines_[headers[h]].name, wanted)) continue;
+    return SectionRange{headers[h], h + 1 < headers.size() ? headers[h + 1] : lines_.size()};
   }
   return std::nullopt;
 }
@@ -188,23 +206,23 @@ IniFile::Entries IniFile::SectionEntries(std::string_view section) const {
   Entries entries;
   const auto range = FindSection(section);
   if (!range) return entries;
+  std::unordered_set<std::string> seen;
   for (std::size_t i = range->header + 1; i < range->end; ++i) {
     const Line& line = lines_[i];
     if (line.kind != LineKind::Key) continue;
-    const bool seen = std::any_of(entries.begin(), entries.end(),
-                                  [&](const auto& entry) { return NamesEqual(entry.first, line.name); });
-    if (!seen) entries.emplace_back(line.name, line.text.substr(line.valueStart, line.valueLength));
+    if (seen.insert(FoldedName(line.name)).second) {
+      entries.emplace_back(line.name, line.text.substr(line.valueStart, line.valueLength));
+    }
   }
   return entries;
 }
 
 std::vector<std::string> IniFile::SectionNames() const {
   std::vector<std::string> names;
-  for (const Line& line : lines_) {
-    if (line.kind != LineKind::Section) continue;
-    const bool seen =
-        std::any_of(names.begin(), names.end(), [&](const std::string& name) { return NamesEqual(name, line.name); });
-    if (!seen) names.push_back(line.name);
+  std::unordered_set<std::string> seen;
+  for (const std::size_t header : SectionHeaders()) {
+    const std::string& name = lines_[header].name;
+    if (seen.insert(FoldedName(name)).second) names.push_back(name);
   }
   return names;
 }
@@ -230,6 +248,7 @@ IniFile::SectionRange IniFile::AppendSection(std::string_view section) {
   Line header = ParseLine("[" + std::string(Trim(section)) + "]");
   header.endsWithCr = crlf_;
   lines_.push_back(std::move(header));
+  LinesMoved();
   dirty_ = true;
   return SectionRange{lines_.size() - 1, lines_.size()};
 }
@@ -251,6 +270,7 @@ bool IniFile::SetString(std::string_view section, std::string_view key, std::str
   } else {
     const auto at = lines_.begin() + static_cast<std::ptrdiff_t>(InsertionPoint(*range));
     lines_.insert(at, MakeKeyLine(key, value));
+    LinesMoved();
   }
   dirty_ = true;
   return true;
@@ -264,6 +284,7 @@ void IniFile::ClearSection(std::string_view section) {
   const auto kept = std::stable_partition(first, last, [](const Line& line) { return line.kind != LineKind::Key; });
   if (kept != last) dirty_ = true;
   lines_.erase(kept, last);
+  LinesMoved();
 }
 
 bool IniFile::ReplaceSection(std::string_view section, const Entries& entries) {
@@ -279,6 +300,7 @@ bool IniFile::ReplaceSection(std::string_view section, const Entries& entries) {
   for (const auto& [key, value] : entries) added.push_back(MakeKeyLine(key, value));
   const auto at = lines_.begin() + static_cast<std::ptrdiff_t>(InsertionPoint(*range));
   lines_.insert(at, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+  LinesMoved();
   if (!entries.empty()) dirty_ = true;
   return true;
 }
@@ -288,6 +310,7 @@ void IniFile::RemoveSection(std::string_view section) {
   if (!range) return;
   lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(range->header),
                lines_.begin() + static_cast<std::ptrdiff_t>(range->end));
+  LinesMoved();
   dirty_ = true;
 }
 
@@ -296,12 +319,16 @@ void IniFile::RemoveKey(std::string_view section, std::string_view key) {
   if (!range) return;
   if (const auto index = FindKey(*range, key)) {
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*index));
+    LinesMoved();
     dirty_ = true;
   }
 }
 
 std::string IniFile::Serialize() const {
+  std::size_t size = kBom.size();
+  for (const Line& line : lines_) size += line.text.size() + 2;
   std::string text;
+  text.reserve(size);
   if (hasBom_) text += kBom;
   for (const Line& line : lines_) {
     text += line.text;
@@ -314,6 +341,7 @@ bool IniFile::Save() { return Save(path_); }
 
 bool IniFile::Save(const std::filesystem::path& path) {
   try {
+    if (path == path_ && KeepsFile()) return false;
     std::error_code error;
     if (!dirty_ && path == path_ && std::filesystem::exists(path, error)) return true;
     if (path.empty() || !WriteFileAtomically(path, Serialize())) return false;

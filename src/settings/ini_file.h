@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "settings/settings_text.h"
+
 namespace harkwell {
 
 class IniFile {
@@ -18,13 +20,22 @@ class IniFile {
   using Entries = std::vector<std::pair<std::string, std::string>>;
 
   IniFile() = default;
-  // Reads `path`; a missing or unreadable file gives an empty document that
-  // is still saved to `path`.
+  // Reads `path`. A missing file gives an empty document that is saved to
+  // `path`. A file that exists but cannot be read or understood gives an
+  // empty document too, and is never written over (KeepsFile). UTF-16 text
+  // with a byte-order mark is read converted and saved back as UTF-8.
   static IniFile Load(const std::filesystem::path& path);
   // Parses a document from text (tests, and callers that read elsewhere).
   static IniFile Parse(std::string_view text, std::filesystem::path path = {});
 
   const std::filesystem::path& Path() const { return path_; }
+  // How Load found the file.
+  SettingsReadResult LoadResult() const { return loadResult_; }
+  // True when the file on disk is kept as it stands: Save() refuses to
+  // replace it (another path given to Save is still written).
+  bool KeepsFile() const {
+    return loadResult_ == SettingsReadResult::Unreadable || loadResult_ == SettingsReadResult::Unparsable;
+  }
 
   // The leading decimal number of the value; a missing, empty or non-numeric
   // value gives `defaultValue`, a negative one 0, an oversized one INT_MAX.
@@ -59,11 +70,14 @@ class IniFile {
 
   // Writes the document to Path() atomically (temporary file in the same
   // folder, fsync, rename). Returns false on any failure, leaving the old file
-  // as it was; never throws. Nothing is written when nothing changed.
+  // as it was, and when the file is kept (KeepsFile); never throws. Nothing
+  // is written when nothing changed.
   bool Save();
   bool Save(const std::filesystem::path& path);
   std::string Serialize() const;
   bool HasChanges() const { return dirty_; }
+  // The text was handed to another writer (the settings store's own thread).
+  void MarkSaved() { dirty_ = false; }
 
  private:
   enum class LineKind { Other, Section, Key };
@@ -82,6 +96,10 @@ class IniFile {
 
   static Line ParseLine(std::string text);
   Line MakeKeyLine(std::string_view key, std::string_view value) const;
+  // Indexes of the section header lines; a file of a million lines is then
+  // searched by its sections, not line by line.
+  const std::vector<std::size_t>& SectionHeaders() const;
+  void LinesMoved() { headersCurrent_ = false; }
   std::optional<SectionRange> FindSection(std::string_view section) const;
   std::optional<std::size_t> FindKey(const SectionRange& range, std::string_view key) const;
   std::size_t InsertionPoint(const SectionRange& range) const;
@@ -89,9 +107,12 @@ class IniFile {
 
   std::filesystem::path path_;
   std::vector<Line> lines_;
+  SettingsReadResult loadResult_ = SettingsReadResult::Missing;
   bool hasBom_ = false;
   bool crlf_ = false;
   bool dirty_ = false;
+  mutable std::vector<std::size_t> sectionHeaders_;
+  mutable bool headersCurrent_ = false;
 };
 
 }  // namespace harkwell

@@ -272,7 +272,7 @@ void LoadEffectSettings(const IniFile& ini, Settings& settings) {
   }
 }
 
-bool SaveSettings(IniFile& ini, Settings& settings, SecretStore& secrets) {
+void StoreSettings(IniFile& ini, Settings& settings, SecretStore& secrets) {
   for (const SettingRow& row : SettingsTable()) {
     if (row.form == ValueForm::ProtectedSecret) {
       WriteProtectedSecret(ini, row, settings, secrets);
@@ -281,6 +281,10 @@ bool SaveSettings(IniFile& ini, Settings& settings, SecretStore& secrets) {
     }
   }
   WriteRecentFiles(ini, settings.recentFiles);
+}
+
+bool SaveSettings(IniFile& ini, Settings& settings, SecretStore& secrets) {
+  StoreSettings(ini, settings, secrets);
   return ini.Save();
 }
 

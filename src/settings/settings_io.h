@@ -24,9 +24,11 @@ struct SettingsLoadContext {
 void LoadSettings(const IniFile& ini, Settings& settings, SecretStore& secrets, const SettingsLoadContext& context);
 // Reads the effect settings table and the recent files.
 void LoadEffectSettings(const IniFile& ini, Settings& settings);
-// Writes every key of both tables and the recent files, then saves the file.
+// Writes every key of both tables and the recent files into the document.
 // The ApiKey is written protected only; a stored value that could not be read
-// is kept unless the user set a new key. False when the file could not be
+// is kept unless the user set a new key.
+void StoreSettings(IniFile& ini, Settings& settings, SecretStore& secrets);
+// StoreSettings, then saves the file. False when the file could not be
 // written (nothing else happens then).
 bool SaveSettings(IniFile& ini, Settings& settings, SecretStore& secrets);
 

@@ -1,12 +1,15 @@
 // The program's settings file: the loaded document, the settings record read
 // from it and the secret store for the protected key, kept together so every
-// save point writes the same document.
+// save point writes the same document. The UI thread updates the document;
+// its own thread writes the file, so a save never waits on the disk.
 #pragma once
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "playlist/play_queue.h"
+#include "settings/background_writer.h"
 #include "settings/ini_file.h"
 #include "settings/playback_state.h"
 #include "settings/secret_store.h"
@@ -22,9 +25,17 @@ class SettingsStore {
   // Reads the main settings and sets the UI language from them.
   void Load();
   void LoadEffectSettings();
-  // Writes both tables; write failures are ignored, as at every save point.
+  // Writes both tables into the document and hands the file's text to the
+  // writing thread; write failures are ignored, as at every save point.
   void Save();
+  // At the program's end: written before it returns.
   void SavePlaybackState(const PlayQueue& queue, double positionSeconds);
+  // Waits until every save so far is on disk.
+  void Flush();
+  // Why nothing will be saved in this run, in the UI language (the file
+  // exists but could not be read or understood, and is left as it is);
+  // empty when settings are saved normally.
+  std::string UnsavedReason() const;
   // The saved queue; empty when there is nothing to restore.
   RestoredPlayback LoadPlaybackState() const;
 
@@ -39,6 +50,8 @@ class SettingsStore {
   SettingsLoadContext context_;
   IniFile document_;
   Settings values_;
+  // Declared last: destroyed first, it writes the last save before the rest goes.
+  BackgroundFileWriter writer_;
 };
 
 }  // namespace harkwell

@@ -22,15 +22,6 @@ bool IsExecutableFile(const std::filesystem::path& path) {
   return IsRegularFile(path) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::filesystem::path OwnCopy(const EnvironmentLookup& environment) {
-  if (const auto data = LookUp(environment, "XDG_DATA_HOME"); data && !data->empty() && data->front() == '/') {
-    return std::filesystem::path(*data) / "Harkwell" / kProgramName;
-  }
-  const auto home = LookUp(environment, "HOME");
-  if (!home || home->empty()) return {};
-  return std::filesystem::path(*home) / ".local/share/Harkwell" / kProgramName;
-}
-
 }  // namespace
 
 // Only absolute folders: the location is stored and later run from whatever
@@ -52,10 +43,19 @@ std::string FindProgramOnPath(std::string_view program, const EnvironmentLookup&
   }
 }
 
+std::filesystem::path YtdlpOwnCopy(const EnvironmentLookup& environment) {
+  if (const auto data = LookUp(environment, "XDG_DATA_HOME"); data && !data->empty() && data->front() == '/') {
+    return std::filesystem::path(*data) / "Harkwell" / kProgramName;
+  }
+  const auto home = LookUp(environment, "HOME");
+  if (!home || home->empty()) return {};
+  return std::filesystem::path(*home) / ".local/share/Harkwell" / kProgramName;
+}
+
 std::string DetectYtdlpLocation(const std::filesystem::path& executableDirectory,
                                 const EnvironmentLookup& environment) {
   const std::vector<std::filesystem::path> candidates = {
-      OwnCopy(environment), executableDirectory / "lib" / kProgramName, executableDirectory / kProgramName};
+      YtdlpOwnCopy(environment), executableDirectory / "lib" / kProgramName, executableDirectory / kProgramName};
   for (const auto& candidate : candidates) {
     if (!candidate.empty() && IsRegularFile(candidate)) return candidate.string();
   }

@@ -10,6 +10,10 @@
 
 namespace harkwell {
 
+// The program's own copy, kept current by the updates: $XDG_DATA_HOME/Harkwell/yt-dlp
+// (default ~/.local/share/Harkwell/yt-dlp); empty without a usable home.
+std::filesystem::path YtdlpOwnCopy(const EnvironmentLookup& environment);
+
 // The first existing file of $XDG_DATA_HOME/Harkwell/yt-dlp (default
 // ~/.local/share/Harkwell/yt-dlp), <executable folder>/lib/yt-dlp and
 // <executable folder>/yt-dlp, else the first executable "yt-dlp" in an

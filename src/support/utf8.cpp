@@ -56,4 +56,22 @@ std::size_t Utf8SequenceLength(std::string_view text) { return SequenceLength(te
 
 bool IsValidUtf8(std::string_view text) { return Utf8CharacterCount(text).has_value(); }
 
+std::string RepairUtf8(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  std::string text;
+  text.reserve(bytes.size() + 16);
+  std::size_t index = 0;
+  while (index < bytes.size()) {
+    const std::size_t length = SequenceLength(bytes, index);
+    if (length == 0) {
+      text += "\xEF\xBF\xBD";
+      ++index;
+    } else {
+      text.append(bytes.substr(index, length));
+      index += length;
+    }
+  }
+  return text;
+}
+
 }  // namespace harkwell

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace harkwell {
@@ -19,5 +20,10 @@ std::optional<std::size_t> Utf8CharacterCount(std::string_view text);
 std::size_t Utf8SequenceLength(std::string_view text);
 
 bool IsValidUtf8(std::string_view text);
+
+// Invalid UTF-8 sequences (from a damaged file, a foreign row, a server that
+// lies about its encoding) become U+FFFD, one per byte that starts none, so
+// that the rest of the program only ever sees well-formed text.
+std::string RepairUtf8(std::string_view bytes);
 
 }  // namespace harkwell

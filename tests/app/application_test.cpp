@@ -22,6 +22,8 @@
 #include "player/media_stack.h"
 #include "player/player_module.h"
 #include "scheduler/scheduler_module.h"
+#include "settings/ini_file.h"
+#include "settings/settings_table.h"
 #include "speech/speech_output.h"
 #include "support_fakes/fake_ui_port.h"
 
@@ -66,6 +68,7 @@ class ApplicationTest : public ::testing::Test {
     SettingsLoadContext context{folder_, [](std::string_view) { return std::optional<std::string>(); }, "en"};
     auto store = std::make_unique<SettingsStore>(folder_ / "Harkwell.ini", std::make_unique<PlainSecrets>(), context);
     store->Load();
+    store_ = store.get();
     StartupState startup{folder_, std::move(store), {}};
     application_ = std::make_unique<Application>(port_, std::move(startup), std::make_unique<RecordingOutput>(said_),
                                                  std::make_unique<LinkedMediaStack>(&CreateMediaStack));
@@ -79,7 +82,9 @@ class ApplicationTest : public ::testing::Test {
     for (const auto& posted : messages) application_->HandleMessage(posted.id, posted.wParam, posted.lParam);
   }
 
+  // The settings file as saved so far (saves are written on their own thread).
   std::string IniText() {
+    store_->Flush();
     std::ifstream file(folder_ / "Harkwell.ini");
     std::stringstream text;
     text << file.rdbuf();
@@ -89,6 +94,7 @@ class ApplicationTest : public ::testing::Test {
   testing::FakeUiPort port_;
   std::vector<std::string> said_;
   std::unique_ptr<Application> application_;
+  SettingsStore* store_ = nullptr;
   fs::path folder_;
 };
 
@@ -144,8 +150,8 @@ TEST_F(ApplicationTest, ReadmeOpensBesideTheProgramOrWarns) {
   EXPECT_EQ(port_.shown[0].icon, MessageIcon::Warning);
 }
 
-TEST_F(ApplicationTest, PluginReportListsEveryFamilyOnce) {
-  Start();
+TEST_F(ApplicationTest, PluginReportListsEveryFamilyOnceInTheUsersWords) {
+  Start("[MIDI]\nSoundFont=/nonexistent/font.sf2\n");
   application_->HandleCommand(command::kLoadedPlugins, 0);
   ASSERT_EQ(port_.shown.size(), 1u);
   EXPECT_EQ(port_.shown[0].caption, "Loaded Plugins");
@@ -153,14 +159,19 @@ TEST_F(ApplicationTest, PluginReportListsEveryFamilyOnce) {
   ASSERT_EQ(report.rfind("Loaded: ", 0), 0u) << report;
   const std::size_t failed = report.find("\nFailed: ");
   ASSERT_NE(failed, std::string::npos) << report;
-  for (const char* family : {"bassflac.dll", "bassopus.dll", "basswma.dll", "basswv.dll", "bassape.dll",
-                             "bassalac.dll", "bassmidi.dll", "basscd.dll", "bassdsd.dll", "basshls.dll",
-                             "bassmix.dll", "bass_aac.dll"}) {
+  for (const char* family : {"FLAC, ", "Opus, ", "Windows Media Audio, ", "WavPack, ", "Monkey's Audio, ",
+                             "Apple Lossless, ", "MIDI (", "Audio CD, ", "DSD, ", "HLS streams, ", "AAC/M4A"}) {
     const std::size_t at = report.find(family);
-    ASSERT_NE(at, std::string::npos) << family;
+    ASSERT_NE(at, std::string::npos) << family << " in " << report;
     EXPECT_EQ(report.find(family, at + 1), std::string::npos) << family;
+    EXPECT_LT(at, failed) << family;  // Debian's FFmpeg decodes them all
   }
-  EXPECT_LT(report.find("bassflac.dll"), failed);  // Debian's FFmpeg decodes FLAC
+  EXPECT_EQ(report.find(".dll"), std::string::npos) << report;
+  // The SoundFont setting cannot load: MIDI plays with the default SoundFont.
+  if (std::filesystem::exists("/usr/share/sounds/sf2/default-GM.sf2")) {
+    EXPECT_NE(report.find("MIDI (SoundFont: /usr/share/sounds/sf2/default-GM.sf2)"), std::string::npos) << report;
+    EXPECT_EQ(report.substr(failed), "\nFailed: (none)");
+  }
 }
 
 TEST_F(ApplicationTest, DeviceCommandsForDevicesThatDoNotExistChangeNothing) {
@@ -211,6 +222,47 @@ TEST_F(ApplicationTest, EffectTogglesAnnounceSaveAndJoinTheCycle) {
   EXPECT_NE(said_[1].find("Echo"), std::string::npos) << said_[1];
   application_->OnDestroy();
   EXPECT_NE(IniText().find("Echo=1"), std::string::npos);
+}
+
+// A settings file that cannot be read (here a folder in its place) is left
+// alone: the program says so once, runs on defaults and saves nothing.
+TEST_F(ApplicationTest, AnUnreadableSettingsFileIsReportedOnceAndNeverWrittenOver) {
+  fs::create_directory(folder_ / "Harkwell.ini");
+  Start();
+  application_->AfterShown();
+  ASSERT_EQ(port_.shown.size(), 1u);
+  EXPECT_EQ(port_.shown[0].icon, MessageIcon::Warning);
+  EXPECT_NE(port_.shown[0].text.find("Could not read the settings file:\n" + (folder_ / "Harkwell.ini").string()),
+            std::string::npos);
+  application_->HandleCommand(command::kShuffle, 0);
+  Pump();
+  EXPECT_EQ(said_, std::vector<std::string>{"!Shuffle on"});
+  application_->OnDestroy();
+  store_->Flush();
+  EXPECT_TRUE(fs::is_directory(folder_ / "Harkwell.ini"));
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".Harkwell.ini")) << entry.path();  // no temporary
+  }
+  EXPECT_EQ(port_.shown.size(), 1u);
+}
+
+// Every effect parameter reaches the file in its written form, whether or
+// not an effect was touched; a value the file held stays.
+TEST_F(ApplicationTest, EffectParametersAreWrittenInTheirFormEvenWhenUntouched) {
+  Start("[DSPParams]\nEchoDelay=123.456\nReverbMix=\n");
+  application_->OnDestroy();
+  const IniFile ini = IniFile::Parse(IniText());
+  int written = 0;
+  for (const SettingRow& row : SettingsTable()) {
+    if (std::string_view(row.section) != "DSPParams") continue;
+    const std::string value = ini.GetString("DSPParams", row.key, "", 64);
+    const std::size_t decimals = row.form == ValueForm::OptionalReal3 ? 3 : 2;
+    const std::size_t point = value.find('.');
+    EXPECT_TRUE(point != std::string::npos && value.size() - point - 1 == decimals) << row.key << "=" << value;
+    ++written;
+  }
+  EXPECT_EQ(written, 34);
+  EXPECT_EQ(ini.GetString("DSPParams", "EchoDelay", "", 64), "123.46");
 }
 
 TEST_F(ApplicationTest, UnwiredAndUnknownNumbersAreIgnored) {

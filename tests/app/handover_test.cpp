@@ -7,6 +7,7 @@
 #include "base/command_ids.h"
 #include "app/handover.h"
 #include "support_fakes/fake_ui_port.h"
+#include "support_fakes/fifo_file.h"
 
 namespace harkwell {
 namespace {
@@ -139,10 +140,12 @@ TEST_F(HandoverTest, BadRecordsAndVanishedPathsAreDropped) {
 TEST_F(HandoverTest, PlaylistsAreExpandedAndASingleFileCanOpenItsFolder) {
   receiver_.MarkCreated(0);
   port_.nowMs = 10000;
-  hooks_.expandPlaylist = [](const std::string& path, std::vector<std::string>& entries) {
-    if (fs::path(path).extension() != ".m3u") return false;
-    entries = {"one.mp3", "two.mp3"};
-    return true;
+  hooks_.appendLocation = [](const std::string& path, std::vector<std::string>& entries) {
+    if (fs::path(path).extension() != ".m3u") {
+      entries.push_back(path);
+      return;
+    }
+    entries.insert(entries.end(), {"one.mp3", "two.mp3"});
   };
   receiver_.Receive(1, MakeFile("list.m3u"));
   EXPECT_EQ(receiver_.PendingBatch(), (std::vector<std::string>{"one.mp3", "two.mp3"}));
@@ -161,6 +164,26 @@ TEST_F(HandoverTest, PlaylistsAreExpandedAndASingleFileCanOpenItsFolder) {
   EXPECT_EQ(queue_.entries, (std::vector<std::string>{"before.mp3", single, "after.mp3"}));
   EXPECT_EQ(played_.back(), (std::pair<int, bool>{1, true}));
   EXPECT_EQ(port_.broughtToFront, 1);  // only the first commit
+}
+
+// With the playlist code's hooks: a folder handed over brings its audio files
+// as Add Folder lists them, and a FIFO named like a song is dropped like a
+// missing file (opening it would block).
+TEST_F(HandoverTest, FoldersExpandAndFifosAreDropped) {
+  hooks_ = PlaylistQueueHooks();
+  receiver_.MarkCreated(0);
+  port_.nowMs = 10000;
+  fs::create_directories(folder_ / "album" / "cd2");
+  const std::string second = MakeFile("album/2.mp3");
+  const std::string first = MakeFile("album/1.mp3");
+  const std::string third = MakeFile("album/cd2/3.flac");
+  MakeFile("album/notes.txt");
+  const fs::path fifo = folder_ / "pipe.mp3";
+  ASSERT_TRUE(testing::MakeFifo(fifo));
+  receiver_.Receive(1, fifo.string());
+  EXPECT_FALSE(port_.TimerRunning(timer::kHandover));
+  receiver_.Receive(2, (folder_ / "album").string());
+  EXPECT_EQ(receiver_.PendingBatch(), (std::vector<std::string>{first, second, third}));
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ TEST(Corpora, KnownFilesDecodeAsDescribed) {
       {"silence-44-s.wv", 44100, 2, 3.68},
       {"alac.m4a", 44100, 2, 3.68},
       {"11k-1ch-2s-silence.aif", 11025, 1, 2.0},
-      {"5644800-2ch-s01-silence.dsf", 705600, 2, 0.08},  // DSD at 1/8 of its bit rate
+      // DSD, decoded at 1/8 of its bit rate (705.6 kHz), played at 176.4 kHz.
+      {"5644800-2ch-s01-silence.dsf", 176400, 2, 0.08},
       // What the decoder really delivers; the container's last granule claims 12.72 s.
       {"example.opus", 48000, 1, 11.3547},
       {"sample.mid", 44100, 2, 0.0},
@@ -84,19 +85,29 @@ TEST(Corpora, KnownFilesDecodeAsDescribed) {
   EXPECT_EQ(OpenFileStream(kCorpora / "emptyfile.mp3").error, AudioError::FileForm);
 }
 
-TEST(FormatFamilies, ReportsWhatThisBuildDecodes) {
-  const std::vector<std::string> expected = {"bassflac.dll", "bassopus.dll", "basswma.dll",  "basswv.dll",
-                                             "bassape.dll",  "bassalac.dll", "bassmidi.dll", "basscd.dll",
-                                             "bassdsd.dll",  "basshls.dll",  "bassmix.dll",  "bass_aac.dll"};
-  EXPECT_EQ(FormatFamilyNames(), expected);
-  // Debian's FFmpeg decodes all of these; the mixer is this layer itself.
-  for (const char* name : {"bassflac.dll", "bassopus.dll", "basswma.dll", "basswv.dll", "bassape.dll", "bassalac.dll",
-                           "basscd.dll", "bassdsd.dll", "basshls.dll", "bassmix.dll", "bass_aac.dll"}) {
-    EXPECT_TRUE(DecodesFormatFamily(name)) << name;
+// The report names format families in the user's words; Debian's FFmpeg
+// decodes every one of them, and MIDI says which SoundFont it plays with, or
+// that there is none.
+TEST(FormatFamilies, ReportsWhatThisBuildDecodesInTheUsersWords) {
+  MidiOptions midi;
+  midi.soundFont = "/nonexistent/font.sf2";  // a setting that cannot load: the default plays
+  std::vector<std::string> texts;
+  for (const FormatFamilyStatus& family : CheckFormatFamilies(midi)) {
+    if (family.name != "MIDI") {
+      EXPECT_TRUE(family.decodes) << FormatFamilyText(family);
+    }
+    texts.push_back(FormatFamilyText(family));
   }
-  EXPECT_EQ(DecodesFormatFamily("bassmidi.dll"), std::filesystem::exists(kDefaultSoundFont));
-  EXPECT_FALSE(DecodesFormatFamily("bassmidi.dll", "/nonexistent/font.sf2"));
-  EXPECT_FALSE(DecodesFormatFamily("bassnothing.dll"));
+  const std::string midiText =
+      std::filesystem::exists(kDefaultSoundFont) ? std::string("MIDI (SoundFont: ") + kDefaultSoundFont + ")" : "MIDI (no SoundFont)";
+  const std::vector<std::string> expected = {"FLAC", "Opus", "Windows Media Audio", "WavPack", "Monkey's Audio",
+                                             "Apple Lossless", midiText, "Audio CD", "DSD", "HLS streams", "AAC/M4A"};
+  EXPECT_EQ(texts, expected);
+
+  midi.defaultSoundFont = "/nonexistent/default.sf2";
+  const auto withoutFont = CheckFormatFamilies(midi);
+  EXPECT_EQ(FormatFamilyText(withoutFont[6]), "MIDI (no SoundFont)");
+  EXPECT_FALSE(withoutFont[6].decodes);
 }
 
 }  // namespace

@@ -194,5 +194,38 @@ TEST(StreamFacts, BitrateVbrFlagAndUnits) {
   EXPECT_FALSE(stream.SeekSeconds(-1.0));
 }
 
+// Above 192 kHz a source plays at half (a quarter...) its rate, the first at
+// or below 192 kHz: the same sound, the same length, seeks in place; the
+// source's own facts stay. DSD from the corpus comes out at 176.4 kHz.
+TEST(StreamFacts, RatesAbove192kHzPlayAtAHalfOrAQuarter) {
+  test::TempFolder folder;
+  ASSERT_TRUE(test::MakeSine(folder.File("high.wav"), 2.0, 384000, "-c:a pcm_s24le", 1000.0));
+  OpenResult opened = OpenFileStream(folder.File("high.wav"));
+  ASSERT_TRUE(opened);
+  MediaStream& stream = *opened.stream;
+  EXPECT_EQ(stream.Format().sampleRate, 192000);
+  EXPECT_EQ(stream.Info().sampleRate, 384000);
+  EXPECT_EQ(stream.LengthFrames(), 384000);
+  const std::vector<float> all = test::DecodeAll(stream);
+  EXPECT_NEAR(static_cast<double>(all.size() / 2), 384000.0, 64.0);
+  EXPECT_NEAR(test::DominantFrequency(all, 2, 192000), 1000.0, 2.0);
+  EXPECT_NEAR(test::RootMeanSquare(all), 0.5 / std::sqrt(2.0), 0.01);
+  ASSERT_TRUE(stream.SeekSeconds(1.5));
+  const std::vector<float> rest = test::DecodeAll(stream);
+  EXPECT_NEAR(static_cast<double>(rest.size() / 2), 96000.0, 64.0);
+  EXPECT_NEAR(test::DominantFrequency(rest, 2, 192000), 1000.0, 2.0);
+
+  const std::filesystem::path corpus = HARKWELL_CORPORA_DIR;
+  if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpora";
+  for (const char* name : {"5644800-2ch-s01-silence.dsf", "5644800-2ch-s01-silence.dff", "dsd.wv"}) {
+    SCOPED_TRACE(name);
+    OpenResult dsd = OpenFileStream(corpus / name);
+    ASSERT_TRUE(dsd);
+    EXPECT_EQ(dsd.stream->Format().sampleRate, 176400);
+    EXPECT_GT(test::DecodeAll(*dsd.stream).size(), 0u);
+    EXPECT_TRUE(dsd.stream->Ended());
+  }
+}
+
 }  // namespace
 }  // namespace harkwell::audio

@@ -12,6 +12,7 @@ extern "C" {
 #include "audio/decode/ffmpeg_errors.h"
 #include "audio/decode/stream_factory.h"
 #include "audio_decode/test_media.h"
+#include "support_fakes/fifo_file.h"
 
 namespace harkwell::audio {
 namespace {
@@ -53,6 +54,38 @@ TEST(OpenErrors, EachBadFileGetsItsCode) {
     OpenResult opened = OpenFileStream(folder.File(name));
     EXPECT_FALSE(opened);
     EXPECT_EQ(opened.error, expected);
+  }
+}
+
+// A FIFO named like a song (or a MIDI file) fails like a missing file, at
+// once: an open that waits for a writer would freeze the UI thread for good.
+TEST(OpenErrors, AFifoNamedLikeASongFailsAtOnceLikeAMissingFile) {
+  test::TempFolder folder;
+  for (const char* name : {"song.mp3", "tune.mid"}) {
+    SCOPED_TRACE(name);
+    const auto fifo = folder.File(name);
+    ASSERT_TRUE(harkwell::testing::MakeFifo(fifo));
+    OpenResult opened;
+    EXPECT_TRUE(harkwell::testing::ReturnsWithoutAWriter(fifo, [&] { opened = OpenFileStream(fifo); }));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened.error, AudioError::FileOpen);
+  }
+}
+
+// An unfinished download: 2 GB of zeros (sparse, so the test costs no disk).
+// FFmpeg would read, and keep, the whole file looking for a first frame; the
+// open gives up after a bounded read and says what it is: not a format.
+TEST(OpenErrors, AFileOfZerosIsUnsupportedAfterABoundedLook) {
+  test::TempFolder folder;
+  for (const char* name : {"download.mp3", "download.flac", "download.m4a"}) {
+    SCOPED_TRACE(name);
+    const auto path = folder.File(name);
+    test::WriteFile(path, "");
+    std::filesystem::resize_file(path, std::uintmax_t{2} << 30);
+    OpenResult opened = OpenFileStream(path);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened.error, AudioError::FileForm);
+    std::filesystem::remove(path);
   }
 }
 

@@ -3,6 +3,10 @@
 // and unwrap from an RMI file; bad files and a missing SoundFont give codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
 #include "audio/decode/midi_file.h"
 #include "audio/decode/stream_factory.h"
 #include "audio_decode/test_media.h"
@@ -102,7 +106,74 @@ TEST(MidiStream, BadInputsGiveTheirCodes) {
   EXPECT_EQ(OpenFileStream(folder.File("garbage.mid")).error, AudioError::FileForm);
   OpenOptions noFont;
   noFont.midi.soundFont = folder.File("none.sf2");
+  noFont.midi.defaultSoundFont = folder.File("no default.sf2");
   EXPECT_EQ(OpenFileStream(folder.File("good.mid"), noFont).error, AudioError::Codec);
+}
+
+// A SoundFont setting that does not load (missing, or not a SoundFont) plays
+// with the default SoundFont, silently: the very same sound.
+TEST(MidiStream, ASoundFontThatCannotLoadFallsBackToTheDefault) {
+  if (!std::filesystem::exists(kDefaultSoundFont)) GTEST_SKIP() << "no default SoundFont";
+  test::TempFolder folder;
+  test::WriteFile(folder.File("song.mid"), TwoNoteSong());
+  test::WriteFile(folder.File("broken.sf2"), "RIFF\x04\0\0\0sfbk");
+  OpenResult usual = OpenFileStream(folder.File("song.mid"));
+  ASSERT_TRUE(usual);
+  const std::vector<float> expected = test::DecodeAll(*usual.stream);
+  ASSERT_GT(test::RootMeanSquare(expected), 0.001);
+  for (const char* setting : {"missing.sf2", "broken.sf2"}) {
+    SCOPED_TRACE(setting);
+    OpenOptions options;
+    options.midi.soundFont = folder.File(setting);
+    OpenResult opened = OpenFileStream(folder.File("song.mid"), options);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(test::DecodeAll(*opened.stream), expected);
+  }
+  EXPECT_EQ(UsableSoundFont(MidiOptions{folder.File("missing.sf2")}), std::filesystem::path(kDefaultSoundFont));
+}
+
+// Ten instruments holding five-note chords at full velocity: the densest
+// General MIDI gets.
+std::string TuttiSong() {
+  std::string header("MThd\0\0\0\x06\0\0\0\x01\x01\xE0", 14);
+  std::string events;
+  const unsigned char programs[] = {0, 24, 40, 48, 56, 61, 73, 19, 33, 52};
+  for (int channel = 0; channel < 10; ++channel) {
+    events += std::string("\0", 1) + static_cast<char>(0xC0 | channel) + static_cast<char>(programs[channel]);
+  }
+  for (int channel = 0; channel < 10; ++channel) {
+    for (int note : {48, 55, 60, 64, 67}) {
+      events += std::string("\0", 1) + static_cast<char>(0x90 | channel) + static_cast<char>(note + channel % 3) + '\x7F';
+    }
+  }
+  events += std::string("\x96\x40\x80\x30\x00", 5);  // 2880 ticks (3 s) later
+  events += std::string("\x00\xFF\x2F\x00", 4);
+  return header + Track(events);
+}
+
+// General MIDI plays about as loud as ordinary music (FluidSynth's own gain
+// left it 10 to 20 dB below), and the densest passage still stays within full
+// scale instead of clipping.
+TEST(MidiStream, LevelIsComparableWithMusicAndNeverClips) {
+  if (!std::filesystem::exists(kDefaultSoundFont)) GTEST_SKIP() << "no default SoundFont";
+  const std::filesystem::path corpus = std::filesystem::path(HARKWELL_CORPORA_DIR) / "sample.mid";
+  if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpora";
+  const auto levelDb = [](const std::vector<float>& samples) { return 20.0 * std::log10(test::RootMeanSquare(samples)); };
+  OpenResult song = OpenFileStream(corpus);
+  ASSERT_TRUE(song);
+  const std::vector<float> songSamples = test::DecodeAll(*song.stream);
+  EXPECT_GT(levelDb(songSamples), -30.0);
+  EXPECT_LT(levelDb(songSamples), -12.0);
+
+  test::TempFolder folder;
+  test::WriteFile(folder.File("tutti.mid"), TuttiSong());
+  OpenResult tutti = OpenFileStream(folder.File("tutti.mid"));
+  ASSERT_TRUE(tutti);
+  const std::vector<float> tuttiSamples = test::DecodeAll(*tutti.stream);
+  float peak = 0.0f;
+  for (float sample : tuttiSamples) peak = std::max(peak, std::fabs(sample));
+  EXPECT_LE(peak, 1.0f);
+  EXPECT_GT(levelDb(tuttiSamples), -12.0);
 }
 
 }  // namespace

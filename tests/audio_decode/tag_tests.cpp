@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "audio/decode/stream_factory.h"
+#include "audio_decode/flac_comment_file.h"
 #include "audio_decode/test_media.h"
 
 namespace harkwell::audio {
@@ -71,6 +72,40 @@ const ListCase kListCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Formats, ListTags, testing::ValuesIn(kListCases),
                          [](const testing::TestParamInfo<ListCase>& param) { return param.param.name; });
+
+// The comment block is read by the program itself, whole and in file order
+// (duplicates kept), however many comments it holds; the audio still decodes
+// and seeks through the reading that hides the block from FFmpeg.
+TEST(RawTags, FlacCommentsAreReadWholeInFileOrder) {
+  test::TempFolder folder;
+  const auto plain = folder.File("plain.flac");
+  ASSERT_TRUE(test::MakeSine(plain, 2.0, 44100, "-c:a flac"));
+  std::vector<std::string> comments;
+  for (int index = 0; index < 10000; ++index) comments.push_back("Note" + std::to_string(index) + "=value " + std::to_string(index));
+  comments.push_back("artist=First Artist");
+  comments.push_back("ARTIST=Second Artist");
+  comments.push_back("no equals sign");
+  comments.push_back("TITLE=Ten Thousand Notes");
+  const auto many = test::WithFlacComments(test::ReadFile(plain), comments);
+  ASSERT_TRUE(many);
+  const auto path = folder.File("many comments.flac");
+  test::WriteFile(path, *many);
+
+  OpenResult opened = OpenFileStream(path);
+  ASSERT_TRUE(opened);
+  auto block = opened.stream->Tags(TagType::VorbisComment);
+  ASSERT_TRUE(block);
+  ASSERT_EQ(block->entries.size(), 10003u);
+  EXPECT_EQ(block->entries.front(), "NOTE0=value 0");
+  EXPECT_EQ(block->entries[9999], "NOTE9999=value 9999");
+  EXPECT_EQ(Entry(*block, "ARTIST"), "First Artist");
+  EXPECT_EQ(block->entries[10001], "ARTIST=Second Artist");
+  EXPECT_EQ(Entry(*block, "TITLE"), "Ten Thousand Notes");
+  ASSERT_TRUE(opened.stream->SeekSeconds(1.5));
+  const std::vector<float> rest = test::DecodeAll(*opened.stream);
+  EXPECT_NEAR(static_cast<double>(rest.size() / 2) / 44100.0, 0.5, 0.01);
+  EXPECT_NEAR(test::DominantFrequency(rest, 2, 44100), 440.0, 2.0);
+}
 
 TEST(RawTags, Mp3KeepsItsId3BlocksAsTheyAreInTheFile) {
   test::TempFolder folder;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -56,7 +59,7 @@ struct Heard {
   RecorderNotices Notices() {
     return {[this](std::string_view t) { spoken.emplace_back(t); },
             [this](std::string_view t) { warnings.emplace_back(t); },
-            [this](std::string_view t) { errors.emplace_back(t); }, [this] { ++statusRefreshes; }};
+            [this](std::string_view t) { errors.emplace_back(t); }, [this] { ++statusRefreshes; }, {}};
   }
 };
 
@@ -296,6 +299,90 @@ TEST_F(RecordingTest, FailuresAreSpokenOrShownAndLeaveTheFlagClear) {
     EXPECT_TRUE(heard.warnings.empty());
     EXPECT_TRUE(heard.spoken.empty());
     EXPECT_EQ(heard.statusRefreshes, 0);
+  }
+}
+
+// The sizes a WAV file gives, beside the file's own size.
+struct WavSizes {
+  std::uint64_t fileBytes = 0;
+  std::uint64_t riffBytes = 0;
+  std::uint64_t dataOffset = 0;
+  std::uint64_t dataBytes = 0;
+};
+
+std::optional<WavSizes> ReadWavSizes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const auto little32 = [&](std::size_t at) {
+    std::uint64_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+  };
+  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0) return std::nullopt;
+  for (std::size_t at = 12; at + 8 <= bytes.size(); at += 8 + little32(at + 4) + (little32(at + 4) & 1)) {
+    if (bytes.compare(at, 4, "data") == 0) return WavSizes{bytes.size(), little32(4), at + 8, little32(at + 4)};
+  }
+  return std::nullopt;
+}
+
+// A recording onto a disk that fills up (a 1 MB tmpfs) stops by itself, says
+// so, and leaves a WAV file whose sizes match what is on the disk, in whole
+// frames, that plays the tone. Either the recording stops while the trailer
+// still fits, or a write fails first (no reserve) and the file is mended.
+TEST_F(RecordingTest, AFullDiskStopsTheRecordingWithAValidFileAndSaysSo) {
+  if (::getuid() != 0) GTEST_SKIP() << "mounting a 1 MB tmpfs needs root";
+  const fs::path disk = directory_ / "small disk";
+  fs::create_directories(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "no tmpfs could be mounted";
+  struct Unmount {
+    fs::path path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  settings_.recordingPath = disk.string();
+  settings_.recordingFormat = 0;
+  constexpr int kWideRate = 96000;
+  constexpr int kWideChannels = 8;  // 1.5 MB a second: the disk is full within a second
+  for (const std::uint64_t reserve : {std::uint64_t{256 * 1024}, std::uint64_t{0}}) {
+    SCOPED_TRACE(reserve == 0 ? "writing until a write fails" : "stopping while the trailer fits");
+    for (const auto& entry : fs::directory_iterator(disk)) fs::remove(entry.path());
+    Heard heard;
+    std::mutex tasksMutex;
+    std::vector<std::function<void()>> uiTasks;
+    RecorderNotices notices = heard.Notices();
+    notices.postToUiThread = [&](std::function<void()> task) {
+      std::lock_guard lock(tasksMutex);
+      uiTasks.push_back(std::move(task));
+    };
+    RecorderOptions options;
+    options.diskReserveBytes = reserve;
+    Recorder recorder(notices, options);
+    CreatedStream created = engine_->CreateStream(
+        std::make_shared<ToneSource>(kToneHz, kWideRate, kWideChannels, kAmplitude, std::nullopt));
+    ASSERT_EQ(created.error, AudioError::Ok);
+    recorder.ToggleRecording(created.stream.get(), settings_);
+    ASSERT_TRUE(recorder.IsRecording());
+    ASSERT_TRUE(created.stream->Play());
+    ASSERT_TRUE(WaitFor([&] {
+      std::lock_guard lock(tasksMutex);
+      return !uiTasks.empty();
+    }));
+    EXPECT_FALSE(recorder.IsRecording());
+    for (auto& task : uiTasks) task();  // the UI thread's turn
+    EXPECT_EQ(heard.spoken, (std::vector<std::string>{"Recording started", "Recording stopped: disk full"}));
+    EXPECT_GE(heard.statusRefreshes, 2);
+    created.stream->Stop();
+
+    const std::optional<WavSizes> sizes = ReadWavSizes(recorder.FilePath());
+    ASSERT_TRUE(sizes);
+    EXPECT_GT(sizes->fileBytes, 512u * 1024);  // most of the disk was used
+    EXPECT_EQ(sizes->riffBytes, sizes->fileBytes - 8);
+    EXPECT_EQ(sizes->dataBytes, sizes->fileBytes - sizes->dataOffset);
+    EXPECT_EQ(sizes->dataBytes % (kWideChannels * 2), 0u);
+    const std::optional<Decoded> decoded = Decode(recorder.FilePath());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->left.size(), sizes->dataBytes / (kWideChannels * 2));
+    const std::vector<float> middle(decoded->left.begin() + kWideRate / 10, decoded->left.end() - kWideRate / 10);
+    EXPECT_NEAR(MeasureFrequency(middle, kWideRate), kToneHz, 0.1);
   }
 }
 

@@ -1,13 +1,19 @@
 // The stretcher on its own: exact reconstruction at unchanged speed for every
-// configuration, and the tonality limit's frequency map.
+// configuration, and the tonality limit's frequency map; through its tempo
+// processor, attacks of a gated tone stay where they belong, sharp, without
+// pre-echo, at the right pitch and length.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "audio/tempo/phase_vocoder_stretcher.h"
+#include "audio/tempo/signalsmith_processor.h"
+#include "audio_tempo/memory_stream.h"
 #include "audio_tempo/signal_analysis.h"
+#include "audio_tempo/stretch_quality.h"
 
 namespace harkwell::audio {
 namespace {
@@ -80,6 +86,35 @@ TEST(PhaseVocoderStretcher, TonalityLimitScalesBelowAndShiftsAbove) {
         testing::MeasureFrequency(output, 1, 0, kRate, output.size() / 3, output.size());
     EXPECT_LT(std::abs(testing::Cents(measured, c.expectedHz)), 5.0)
         << c.toneHz << " Hz, limit " << c.limitHz;
+  }
+}
+
+// Speeding up (and slowing down) a gated 1 kHz tone: before each attack the
+// output stays as silent as the input was, the attack comes at its time at
+// that speed, the tone keeps its pitch and the whole its length.
+TEST(SignalsmithProcessor, AttacksComeOnTimeWithoutPreEcho) {
+  const testing::GatedTone tone = testing::MakeGatedTone(4.0);
+  const auto inputFrames = static_cast<double>(tone.stereo.size() / 2);
+  for (const int preset : {0, 1}) {
+    for (const float tempo : {50.0f, -33.0f}) {
+      SignalsmithProcessor processor{SignalsmithSettings{preset, 0}};
+      processor.SetTempo(tempo);
+      std::unique_ptr<DecodingStream> source = std::make_unique<testing::MemoryStream>(tone.stereo, kRate, 2);
+      ASSERT_TRUE(processor.Open(source));
+      const std::vector<float> output = testing::Drain(processor, 1024, 20 * kRate);
+      const double speed = (tempo + 100.0) / 100.0;
+      SCOPED_TRACE(::testing::Message() << "preset " << preset << ", tempo " << tempo);
+      EXPECT_LT(testing::PreEchoDb(output, tone, speed), -60.0);
+      const std::vector<std::int64_t> attacks = testing::AttackFrames(output, tone, speed);
+      for (std::size_t i = 1; i < attacks.size(); ++i) {
+        const double expected = static_cast<double>(tone.onsets[i]) / speed;
+        EXPECT_NEAR(static_cast<double>(attacks[i]), expected, 0.002 * kRate) << "onset " << i;
+        const auto from = static_cast<std::size_t>(attacks[i]) + kRate / 100;
+        const double hz = testing::MeasureFrequency(output, 2, 0, kRate, from, from + kRate / 20);
+        EXPECT_LT(std::abs(testing::Cents(hz, 1000.0)), 2.0) << "onset " << i;
+      }
+      EXPECT_NEAR(static_cast<double>(output.size() / 2), inputFrames / speed, 2.0);
+    }
   }
 }
 

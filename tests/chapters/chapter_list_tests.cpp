@@ -200,6 +200,19 @@ TEST(LoadChapters, ASuppliedListIsKeptByTheNextLoadOnly) {
   EXPECT_EQ(list.Chapters()[0].title, "File chapter");
 }
 
+TEST(LoadChapters, AListReplacingWhatPlaysIsNotKeptForTheNextFile) {
+  FakePlayer player;
+  ChapterList list(player.Host());
+  test::FakeTagStream file;
+  file.WithComments({"CHAPTER001=0", "CHAPTER001NAME=File chapter"});
+  list.SetChapters({{0.0, "Waiting for the next open"}});
+  list.ReplaceChapters({{0.0, "Feed one"}, {90.0, "Feed two"}});
+  EXPECT_EQ(list.Chapters()[1].title, "Feed two");
+  list.LoadChapters(&file);
+  ASSERT_EQ(list.Chapters().size(), 1u);
+  EXPECT_EQ(list.Chapters()[0].title, "File chapter");
+}
+
 TEST(LoadChapters, AnEmptySuppliedListKeepsNothing) {
   FakePlayer player;
   ChapterList list(player.Host());

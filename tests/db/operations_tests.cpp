@@ -106,6 +106,23 @@ TEST_F(Operations, RadioFavoritesFollowNameOrderUntilTheUserOrdersThem) {
   EXPECT_EQ(FavoriteNames()[0], "A");  // alphabetical again: a new row takes its place by name
 }
 
+TEST_F(Operations, PodcastFeedsAddedTogetherAndMoved) {
+  ASSERT_GE(AddPodcastSubscription("Known", "http://feed/known", ""), 1);
+  const std::vector<int> ids = AddPodcastSubscriptions(
+      {{"One", "http://feed/1"}, {"Known again", "http://feed/known"}, {"Two", "http://feed/2"}, {"One", "http://feed/1"}});
+  ASSERT_EQ(ids.size(), 4u);
+  EXPECT_GE(ids[0], 1);
+  EXPECT_EQ(ids[1], -1);
+  EXPECT_GT(ids[2], ids[0]);
+  EXPECT_EQ(ids[3], -1);
+  EXPECT_EQ(ListPodcastSubscriptions().size(), 3u);
+  EXPECT_TRUE(UpdatePodcastFeedUrl(ids[0], "https://feed/1-moved"));
+  EXPECT_FALSE(UpdatePodcastFeedUrl(ids[0], "http://feed/known"));  // another subscription's feed
+  EXPECT_FALSE(UpdatePodcastFeedUrl(9999, "http://feed/none"));
+  RawDatabase raw(File());
+  EXPECT_EQ(raw.Scalar("SELECT feed_url FROM podcast_subscriptions WHERE name = 'One';"), "https://feed/1-moved");
+}
+
 TEST_F(Operations, PodcastSubscriptionsRejectDuplicateFeedsAndKeepTheirOrder) {
   const int b = AddPodcastSubscription("beta", "http://feed/b", "http://img/b");
   const int a = AddPodcastSubscription("Alpha", "http://feed/a", "");

@@ -47,14 +47,14 @@ std::string_view TrailingSpace(std::string_view text) {
 TEST_F(CatalogueTest, BothTablesHoldExactlyTheSameKeysWithTheirRowTexts) {
   const auto rows = AllCatalogueRows();
   EXPECT_EQ(IdentifierRows().size(), 13u);
-  EXPECT_EQ(MessageRows().size(), 230u);
-  EXPECT_EQ(SettingsRows().size(), 192u);
-  EXPECT_EQ(MenuAndDialogRows().size(), 153u);
+  EXPECT_EQ(MessageRows().size(), 239u);
+  EXPECT_EQ(SettingsRows().size(), 200u);
+  EXPECT_EQ(MenuAndDialogRows().size(), 154u);
   std::set<std::string_view> distinctKeys;
   for (const CatalogueRow& row : rows) distinctKeys.insert(row.key);
-  EXPECT_EQ(distinctKeys.size(), 588u);
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), 588u);
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 588u);
+  EXPECT_EQ(distinctKeys.size(), 606u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), 606u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 606u);
   for (const CatalogueRow& row : rows) {
     const std::string* english = FindCatalogueText(UiLanguage::English, row.key);
     const std::string* french = FindCatalogueText(UiLanguage::French, row.key);

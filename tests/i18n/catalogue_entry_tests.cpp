@@ -8,22 +8,27 @@
 namespace harkwell::test {
 namespace {
 
+// The catalogue's own size; the block sizes are checked by the content tests.
+std::size_t BuiltKeyCount() { return CatalogueKeyCount(UiLanguage::English); }
+
 TEST_F(CatalogueTest, LaterEntryReplacesTheEarlierText) {
+  const std::size_t built = BuiltKeyCount();
   ASSERT_TRUE(AddCatalogueEntry("fr", "Speech", "Parole"));
   SetUiLanguage("fr");
   EXPECT_EQ(Localize("Speech"), "Parole");
   ASSERT_TRUE(AddCatalogueEntry("fr", "Speech", "Voix"));
   EXPECT_EQ(Localize("Speech"), "Voix");
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 588u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), built);
 
   ASSERT_TRUE(AddCatalogueEntry("en", "A new key", "first"));
   ASSERT_TRUE(AddCatalogueEntry("en", "A new key", "second"));
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), 589u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), built + 1);
   EXPECT_EQ(*FindCatalogueText(UiLanguage::English, "A new key"), "second");
   EXPECT_EQ(FindCatalogueText(UiLanguage::French, "A new key"), nullptr);
 }
 
 TEST_F(CatalogueTest, BadArgumentsChangeNothing) {
+  const std::size_t built = BuiltKeyCount();
   struct Case {
     std::string_view code, key, text;
   };
@@ -42,19 +47,20 @@ TEST_F(CatalogueTest, BadArgumentsChangeNothing) {
     EXPECT_FALSE(AddCatalogueEntry(testCase.code, testCase.key, testCase.text))
         << testCase.code << " / " << testCase.key;
   }
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), 588u);
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 588u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), built);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), built);
   EXPECT_EQ(*FindCatalogueText(UiLanguage::English, "Playback"), "Playback");
   EXPECT_EQ(*FindCatalogueText(UiLanguage::French, "Playback"), "Lecture");
 }
 
 TEST_F(CatalogueTest, RebuildingRestoresTheCatalogue) {
+  const std::size_t built = BuiltKeyCount();
   AddCatalogueEntry("en", "Playback", "changed");
   AddCatalogueEntry("fr", "Extra", "En plus");
   BuildCatalogue();
   EXPECT_EQ(*FindCatalogueText(UiLanguage::English, "Playback"), "Playback");
   EXPECT_EQ(FindCatalogueText(UiLanguage::French, "Extra"), nullptr);
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 588u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), built);
 }
 
 }  // namespace

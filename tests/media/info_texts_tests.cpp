@@ -125,6 +125,7 @@ TEST_F(InfoTexts, FileNameTexts) {
   EXPECT_EQ(FileNameAnnouncement(std::nullopt), "Nothing playing");
   EXPECT_EQ(FileNameAnnouncement("/home/ann/Music/song.mp3"), "Filename: song.mp3");
   EXPECT_EQ(FileNameAnnouncement("C:\\Music\\old/odd.mp3"), "Filename: old/odd.mp3");
+  EXPECT_EQ(FileNameAnnouncement("/home/ann/Music/back\\slash.mp3"), "Filename: back\\slash.mp3");
   EXPECT_EQ(FileNameAnnouncement("song.mp3"), "Filename: song.mp3");
   EXPECT_EQ(FileNameAnnouncement("HTTPS://radio.example/live"), "URL: HTTPS://radio.example/live");
   EXPECT_EQ(FileNameDialogText("http://radio.example/a/b"), "http://radio.example/a/b");

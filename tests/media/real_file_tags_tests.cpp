@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, RealFileTags, testing::ValuesIn(kFiles),
                          [](const testing::TestParamInfo<FileCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 // An ID3v1.1 block as old taggers left it: space-padded fields, track 3,
-// genre index 8 (Jazz).
-std::string Id3v11Block() {
+// genre index 8 (Jazz) unless another is given.
+std::string Id3v11Block(char genre = '\x08') {
   std::string block = "TAG";
   for (auto [text, width] : std::initializer_list<std::pair<const char*, std::size_t>>{
            {"Oldie", 30}, {"Someone", 30}, {"Vinyl", 30}, {"1979", 4}, {"Side A", 28}}) {
@@ -95,7 +95,7 @@ std::string Id3v11Block() {
     field.resize(width, ' ');
     block += field;
   }
-  return block + std::string("\0\x03\x08", 3);
+  return block + std::string("\0\x03", 2) + genre;
 }
 
 TEST_F(RealFileTags, Mp3WithOnlyId3v1) {
@@ -113,6 +113,22 @@ TEST_F(RealFileTags, Mp3WithOnlyId3v1) {
   EXPECT_EQ(ReadTagItem(tags, InfoItem::Track).text, "3");
   EXPECT_EQ(ReadTagItem(tags, InfoItem::Genre).text, "Jazz");
   EXPECT_EQ(ReadTagItem(tags, InfoItem::Comment).text, "Side A");
+}
+
+// The standard genre list ends at 79: higher numbers (which FFmpeg names from
+// a longer list: 80 is "Folk") are no genre.
+TEST_F(RealFileTags, Id3v1GenresFrom80OnAreNoGenre) {
+  for (const char genre : {'\x50', '\x93', '\xFE'}) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(genre)));
+    fs::path path = Make("v1-genre.mp3", "-c:a libmp3lame -id3v2_version 0");
+    ASSERT_FALSE(path.empty());
+    std::ofstream(path, std::ios::binary | std::ios::app) << Id3v11Block(genre);
+    audio::OpenResult opened = audio::OpenFileStream(path);
+    ASSERT_TRUE(opened);
+    MediaStreamTagSource tags(*opened.stream);
+    EXPECT_EQ(TagItemAnnouncement(InfoItem::Genre, ReadTagItem(tags, InfoItem::Genre)), "No genre");
+    EXPECT_EQ(ReadTagItem(tags, InfoItem::Title).text, "Someone - Oldie");
+  }
 }
 
 }  // namespace

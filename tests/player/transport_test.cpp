@@ -146,6 +146,47 @@ TEST_F(TransportTest, OpensPlaysAndRemembersTheFile) {
   EXPECT_TRUE(port_.shown.empty());
 }
 
+// DSD files (.dsf, .dff, DSD in WavPack) decode to PCM at 352.8 kHz and more,
+// which no tempo processor takes: they play at a rate at most 192 kHz, with
+// every algorithm, at a changed tempo and rate too.
+TEST_F(TransportTest, DsdAndRatesAbove192kHzPlayWithEveryTempoAlgorithm) {
+  const fs::path corpus = HARKWELL_CORPORA_DIR;
+  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpora";
+  ASSERT_TRUE(MakeSine(media_ / "high.wav", 3, 384000, "-c:a pcm_s24le", 1000));
+  settings_.tempoPercent = 20;
+  settings_.rate = 1.25;
+  for (int algorithm = 0; algorithm < 3; ++algorithm) {
+    settings_.tempoAlgorithm = algorithm;
+    for (const std::string& file : {(corpus / "5644800-2ch-s01-silence.dsf").string(),
+                                    (corpus / "5644800-2ch-s01-silence.dff").string(), (corpus / "dsd.wv").string(),
+                                    Media("high.wav")}) {
+      SCOPED_TRACE(file + " with algorithm " + std::to_string(algorithm));
+      Queue({file});
+      transport_->PlayEntry(0, true);
+      EXPECT_TRUE(session_->HasOutput());
+      EXPECT_LE(session_->SourceRate(), 192000.0);
+      EXPECT_GE(session_->SourceRate(), 176400.0);
+    }
+  }
+  EXPECT_TRUE(port_.shown.empty()) << port_.shown.front().text;
+}
+
+TEST_F(TransportTest, SpokenTimesInterrupt) {
+  Queue({Media("short.wav")});
+  transport_->PlayEntry(0, true);
+  Spoken();
+  output_.said.clear();
+  transport_->SpeakTotal();
+  Spoken();
+  transport_->SpeakElapsed();
+  Spoken();
+  transport_->SpeakRemaining();
+  const std::vector<std::string> said = Spoken();
+  ASSERT_EQ(said.size(), 3u);
+  EXPECT_EQ(said[0], "!0:10");
+  for (const std::string& text : said) EXPECT_EQ(text.front(), '!') << text;
+}
+
 TEST_F(TransportTest, BrokenEntriesOfAQueueAreSkippedSilently) {
   Queue({Media("broken.mp3"), Media("missing.mp3"), Media("other.ogg")});
   transport_->PlayEntry(0, true);

@@ -7,8 +7,10 @@
 
 #include <filesystem>
 
+#include "playlist/local_path.h"
 #include "playlist/playlist_file.h"
 #include "playlist/playlist_test_files.h"
+#include "support_fakes/fifo_file.h"
 
 namespace harkwell {
 namespace {
@@ -155,6 +157,42 @@ TEST(OpenQueue, PlaylistsExpandInPlaceAndLoadFolderAppliesToOneFileOnly) {
   const OpenQueue single = BuildOpenQueue({root / "f/2.mp3"}, false);
   EXPECT_THAT(single.entries, ElementsAre(root / "f/2.mp3"));
   EXPECT_EQ(single.startIndex, 0);
+}
+
+// Only regular files are songs: a FIFO, however it is named, is left out of
+// Add Folder and of an opened file's folder, like a file that is not there.
+TEST(FolderScan, FifosNamedLikeSongsAreNotListed) {
+  TempFolder root;
+  Touch(root / "a.mp3");
+  Touch(root / "sub/c.ogg");
+  ASSERT_TRUE(harkwell::testing::MakeFifo(root / "b.mp3"));
+  ASSERT_TRUE(harkwell::testing::MakeFifo(root / "sub/pipe.flac"));
+  EXPECT_THAT(ScanFolderSorted(root.Prefix()), ElementsAre(root / "a.mp3", root / "sub/c.ogg"));
+  PlayQueue queue;
+  EXPECT_EQ(LoadContainingFolder(root / "a.mp3", queue), 0);
+  EXPECT_THAT(queue.entries, ElementsAre(root / "a.mp3"));
+}
+
+// A path from the command line or a hand-over: playlists and folders stand
+// for what they hold, folders as Add Folder lists them; a FIFO stands for nothing.
+TEST(LocalArgument, PlaylistsAndFoldersExpandAndFifosAddNothing) {
+  TempFolder root;
+  Touch(root / "album/2.mp3");
+  Touch(root / "album/1.mp3");
+  Touch(root / "album/cd2/3.flac");
+  Touch(root / "album/cover.jpg");
+  Touch(root / "single.wav");
+  WriteBytes(root / "list.m3u", "#EXTM3U\nsingle.wav\nalbum/1.mp3\n");
+  ASSERT_TRUE(harkwell::testing::MakeFifo(root / "pipe.mp3"));
+  std::vector<std::string> entries;
+  for (const std::string& argument :
+       {root / "album", root / "pipe.mp3", root / "single.wav", root / "missing.mp3", root / "list.m3u"}) {
+    AppendLocalArgument(argument, entries);
+  }
+  EXPECT_THAT(entries, ElementsAre(root / "album/1.mp3", root / "album/2.mp3", root / "album/cd2/3.flac",
+                                   root / "single.wav", root / "single.wav", root / "album/1.mp3"));
+  EXPECT_EQ(KindOfLocalPath(root / "pipe.mp3"), LocalPathKind::Other);
+  EXPECT_FALSE(IsLocalFileOrFolder(root / "pipe.mp3"));
 }
 
 }  // namespace

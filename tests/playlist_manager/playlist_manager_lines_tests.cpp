@@ -20,6 +20,7 @@ TEST(PlaylistManagerLine, ShowsThePositionAndTheFileName) {
   const Case cases[] = {
       {0, "/home/ann/Music/Déjà vu.mp3", "1. Déjà vu.mp3"},
       {11, "C:\\Music\\Old\\b.flac", "12. b.flac"},
+      {12, "/music/AC\\DC - Back.mp3", "13. AC\\DC - Back.mp3"},
       {2, "http://radio.example/live/stream.mp3?sid=1", "3. stream.mp3?sid=1"},
       {3, "http://radio.example/", "4. http://radio.example/"},
       {4, "loose.ogg", "5. loose.ogg"},

@@ -3,9 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "settings/ini_file.h"
 #include "settings/temp_folder.h"
+#include "support_fakes/fifo_file.h"
 
 namespace harkwell {
 namespace {
@@ -165,6 +173,132 @@ TEST(IniFileSave, FailureLeavesTheOldFileAndThrowsNothing) {
   EXPECT_FALSE(blocked.Save());
   EXPECT_TRUE(std::filesystem::is_directory(folder / "Harkwell.ini" / "child"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
+// What a file's folder holds, names with kinds, to see that nothing was
+// replaced and no temporary was left behind.
+std::string FolderListing(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string() + (entry.is_regular_file() ? "" : "/other"));
+  }
+  std::sort(names.begin(), names.end());
+  std::string listing;
+  for (const std::string& name : names) listing += name + ";";
+  return listing;
+}
+
+// A settings file that is there but cannot be read or understood belongs to
+// the user: the program runs on defaults and never writes over it.
+TEST(IniFileLoad, AFileThatCannotBeReadIsKeptAsItStands) {
+  const std::string brokenUtf16 = std::string("\xFF\xFE[\0A\0]\0\n\0", 10) + std::string("\x00\xDC", 2);
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    SettingsReadResult expected;
+  } cases[] = {
+      {"a FIFO", [](const auto& file) { ASSERT_TRUE(testing::MakeFifo(file)); }, SettingsReadResult::Unreadable},
+      {"a folder", [](const auto& file) { std::filesystem::create_directory(file); }, SettingsReadResult::Unreadable},
+      {"UTF-16 with a lone surrogate", [&](const auto& file) { WriteText(file, brokenUtf16); },
+       SettingsReadResult::Unparsable},
+      {"UTF-16 cut in the middle of a unit", [](const auto& file) { WriteText(file, std::string("\xFE\xFF\0[\0", 5)); },
+       SettingsReadResult::Unparsable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const auto file = folder / "Harkwell.ini";
+    c.make(file);
+    const std::string before = FolderListing(folder.Path());
+    const std::string bytesBefore = std::filesystem::is_regular_file(file) ? ReadText(file) : std::string();
+    IniFile ini;
+    EXPECT_TRUE(testing::ReturnsWithoutAWriter(file, [&] { ini = IniFile::Load(file); }));
+    EXPECT_EQ(ini.LoadResult(), c.expected);
+    EXPECT_TRUE(ini.KeepsFile());
+    EXPECT_TRUE(ini.SectionNames().empty());
+    ASSERT_TRUE(ini.SetString("Playback", "Volume", "60"));
+    EXPECT_FALSE(ini.Save());
+    EXPECT_EQ(FolderListing(folder.Path()), before);
+    if (!bytesBefore.empty()) {
+      EXPECT_EQ(ReadText(file), bytesBefore);
+    }
+  }
+}
+
+// The everyday case: a file left owned by root (after a sudo run) in the
+// user's own folder. Root reads everything, so under root the user's side
+// runs in a child process as "nobody".
+TEST(IniFileLoad, AnotherUsersFileInTheUsersFolderIsKept) {
+  TempFolder folder;
+  const auto file = folder / "Harkwell.ini";
+  const std::string content = "[Playback]\nVolume=35\n";
+  WriteText(file, content);
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  const auto asUser = [&]() -> int {
+    IniFile ini = IniFile::Load(file);
+    ini.SetString("Playback", "Volume", "90");
+    int faults = 0;
+    if (ini.LoadResult() != SettingsReadResult::Unreadable) faults |= 1;
+    if (ini.Save()) faults |= 2;
+    return faults;
+  };
+  int faults = 0;
+  if (::getuid() == 0) {
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(::chown(folder.Path().c_str(), kNobody, kNobody), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(100);
+      ::_exit(asUser());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    faults = WEXITSTATUS(status);
+  } else {
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    faults = asUser();
+    ::chmod(file.c_str(), 0600);
+  }
+  EXPECT_EQ(faults, 0) << "1: not seen as unreadable, 2: written over, 100: could not become nobody";
+  EXPECT_EQ(ReadText(file), content);
+}
+
+// The Windows profile functions write UTF-16 with a byte-order mark: such a
+// file is read, and written back as UTF-8 with its own line ends.
+TEST(IniFileLoad, Utf16FilesAreReadAndWrittenBackAsUtf8) {
+  const std::string utf8 = "[Playback]\r\nVolume=50\r\nDeviceName=Haut-parleurs \xC3\xA9 \xF0\x9F\x8E\xB5\r\n";
+  // The same text as UTF-16 units: ASCII, U+00E9 and U+1F3B5 (a surrogate pair).
+  const std::u16string units = u"[Playback]\r\nVolume=50\r\nDeviceName=Haut-parleurs \u00E9 \U0001F3B5\r\n";
+  const auto toUtf16 = [&units](bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : units) {
+      const char high = static_cast<char>(unit >> 8);
+      const char low = static_cast<char>(unit & 0xFF);
+      bytes += bigEndian ? high : low;
+      bytes += bigEndian ? low : high;
+    }
+    return bytes;
+  };
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    TempFolder folder;
+    const auto file = folder / "Harkwell.ini";
+    WriteText(file, toUtf16(bigEndian));
+    IniFile ini = IniFile::Load(file);
+    EXPECT_FALSE(ini.KeepsFile());
+    EXPECT_EQ(ini.GetInt("Playback", "Volume", 0), 50);
+    EXPECT_EQ(ini.GetString("Playback", "DeviceName", "", 260), "Haut-parleurs \xC3\xA9 \xF0\x9F\x8E\xB5");
+    // Even unchanged, the first save converts the file.
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(ReadText(file), utf8);
+    ini.SetString("Playback", "Volume", "60");
+    ASSERT_TRUE(ini.Save());
+    std::string expected = utf8;
+    expected.replace(expected.find("Volume=50"), 9, "Volume=60");
+    EXPECT_EQ(ReadText(file), expected);
+  }
 }
 
 }  // namespace

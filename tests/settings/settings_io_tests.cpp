@@ -243,6 +243,13 @@ TEST(DataFolder, InstalledCopyUsesTheConfigurationFolder) {
   EXPECT_EQ(ResolveDataFolder(bin, environment), bin);
 }
 
+TEST(DataFolder, AProgramBelowUsrCountsAsInstalled) {
+  EXPECT_TRUE(IsInstalledCopy("/usr/lib/harkwell"));
+  EXPECT_TRUE(IsInstalledCopy("/usr/local/lib/harkwell/"));
+  EXPECT_FALSE(IsInstalledCopy("/usrlocal/harkwell"));
+  EXPECT_FALSE(IsInstalledCopy("/opt/harkwell"));
+}
+
 TEST(YtdlpLocation, SearchOrder) {
   TempFolder folder;
   const auto bin = folder / "bin";

@@ -120,8 +120,9 @@ TEST_F(SpeechDispatcherOutputTest, SpeaksWithPriorityCancelsAndReconnectsAfterAD
   const Record record = daemon_.Snapshot();
   EXPECT_EQ(record.spoken, (std::vector<std::string>{"one", "two\nlines"}));
   EXPECT_EQ(record.connections, 2);
+  // Queued texts too: key echo (MESSAGE) would cancel TEXT.
   EXPECT_EQ(PriorityOf(record, 0), "SET SELF PRIORITY MESSAGE");
-  EXPECT_EQ(PriorityOf(record, 1), "SET SELF PRIORITY TEXT");
+  EXPECT_EQ(PriorityOf(record, 1), "SET SELF PRIORITY MESSAGE");
 }
 
 TEST_F(SpeechDispatcherOutputTest, SaysNothingWhileNoScreenReaderRuns) {

@@ -48,6 +48,10 @@ class FakeUiPort : public UiPort {
     opened.push_back(document);
     return openSucceeds;
   }
+  bool OpenUrl(std::string_view url) override {
+    openedUrls.emplace_back(url);
+    return openSucceeds;
+  }
   void BringMainWindowToFront() override { ++broughtToFront; }
   int ShowPopupMenu(const std::vector<PopupMenuEntry>& entries) override {
     popupMenus.push_back(entries);
@@ -115,6 +119,7 @@ class FakeUiPort : public UiPort {
   std::map<int, Timer> timers;
   std::map<int, bool> menuChecks;
   std::vector<std::filesystem::path> opened;
+  std::vector<std::string> openedUrls;
   std::vector<std::vector<PopupMenuEntry>> popupMenus;
   int popupChoice = 0;
   std::uint32_t nowMs = 0;

@@ -65,7 +65,9 @@ inline void StopProcess(pid_t pid) {
 }
 
 // The server, with sinks "harkwell_a" ("HarkwellSinkA") and "harkwell_b"
-// ("HarkwellSinkB"); SDL is pointed at it through the environment.
+// ("HarkwellSinkB") in the program's own format (44.1 kHz stereo float), so
+// what their monitors record is exactly what was played; the program (and
+// SDL) is pointed at it through the environment.
 class PulseServer {
  public:
   static bool Available() { return OnPath("pulseaudio") && OnPath("parec") && OnPath("pactl"); }
@@ -82,10 +84,10 @@ class PulseServer {
     const std::string socket = "module-native-protocol-unix auth-anonymous=1 socket=" + (runtime_ / "native").string();
     // norewinds: without it SDL's callback can starve for seconds on a null sink.
     if (RunToEnd({"pulseaudio", "-D", "--exit-idle-time=-1", "--disallow-exit", "-n", "--load=" + socket,
-                  "--load=module-null-sink sink_name=harkwell_a norewinds=1 "
-                  "sink_properties=device.description=HarkwellSinkA",
-                  "--load=module-null-sink sink_name=harkwell_b norewinds=1 "
-                  "sink_properties=device.description=HarkwellSinkB"}) != 0) {
+                  "--load=module-null-sink sink_name=harkwell_a norewinds=1 format=float32le rate=44100 "
+                  "channels=2 sink_properties=device.description=HarkwellSinkA",
+                  "--load=module-null-sink sink_name=harkwell_b norewinds=1 format=float32le rate=44100 "
+                  "channels=2 sink_properties=device.description=HarkwellSinkB"}) != 0) {
       return false;
     }
     std::ifstream pidFile(runtime_ / "pid");
@@ -109,6 +111,7 @@ class PulseServer {
   }
 
   const std::filesystem::path& RuntimeFolder() const { return runtime_; }
+  pid_t Pid() const { return pid_; }
 
  private:
   std::filesystem::path runtime_;

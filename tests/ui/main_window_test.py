@@ -114,10 +114,14 @@ def unwritable():
     os.environ["XDG_STATE_HOME"] = os.path.join(blocker, "state")
     process = start_program()
     frame = wait_for("the Harkwell frame on the accessibility bus", find_frame)
+    # Said once: the file is kept, nothing will be saved over it.
+    dismiss("Could not read the settings file:")
     press(window_id(), "h", "!Shuffle on")
     choose_exit(frame, "Exit")
     if wait_exit(process) != 0:
         fail("non-zero exit code")
+    if not os.path.isdir(INI):
+        fail("the folder in the settings file's place was replaced")
 
 
 def nodevice():

@@ -6,6 +6,9 @@ playback: a playlist whose first entry is broken plays its second silently;
           the transport, seek, jump, time and volume keys act and speak;
           the output is the file's tone at the file's level.
 broken:   a single broken file shows the error box and plays nothing.
+fifo:     a FIFO named like a song, on the command line, in a playlist and in
+          a folder argument, is skipped like a missing file: the window
+          comes and the real songs play, the folder's in Add Folder order.
 radio:    a live stream from a local server plays; C cannot pause it, tempo
           and rate are refused, pitch applies, Space stops it.
 """
@@ -224,6 +227,35 @@ def broken():
         fail("non-zero exit code")
 
 
+def fifo():
+    os.makedirs(os.path.join(MEDIA, "album"))
+    make_tone("alpha.mp3", 440, 60, "Alpha", "Tester")
+    make_tone(os.path.join("album", "2.mp3"), 660, 60, "Second")
+    make_tone(os.path.join("album", "1.mp3"), 550, 60, "First")
+    for name in ("pipe.mp3", os.path.join("album", "0.mp3")):
+        os.mkfifo(os.path.join(MEDIA, name))
+    playlist = os.path.join(MEDIA, "list.m3u")
+    with open(playlist, "w") as listing:
+        listing.write("pipe.mp3\nalpha.mp3\n")
+    process = start_program(os.path.join(MEDIA, "pipe.mp3"), playlist, os.path.join(MEDIA, "album"))
+    try:
+        frame = wait_for("the Harkwell frame", find_frame)
+        title_is(frame, "Harkwell - Tester - Alpha")
+        if find_alert("Cannot play file") is not None:
+            fail("the FIFO in a queue showed an error box")
+        window = window_id()
+        key(window, "b")
+        title_is(frame, "Harkwell - First")
+        key(window, "b")
+        title_is(frame, "Harkwell - Second")
+        choose_exit(frame, "Exit")
+        if wait_exit(process) != 0:
+            fail("non-zero exit code")
+    finally:
+        if process.poll() is None:
+            process.kill()  # an open stuck on the FIFO ignores everything else
+
+
 class RadioHandler(http.server.BaseHTTPRequestHandler):
     """An endless MP3 stream, as an internet radio station sends one."""
     payload = b""
@@ -284,7 +316,7 @@ def radio():
     server.shutdown()
 
 
-CASES = {"playback": playback, "broken": broken, "radio": radio}
+CASES = {"playback": playback, "broken": broken, "fifo": fifo, "radio": radio}
 
 if __name__ == "__main__":
     CASES[sys.argv[1]]()

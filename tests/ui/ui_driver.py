@@ -28,7 +28,24 @@ def wait_for(what, probe, seconds=30):
     fail("timed out waiting for " + what)
 
 
+def keep_updates_local():
+    """The program asks for updates and a new yt-dlp after every start: unless
+    the test chose the addresses, they point at a closed loopback port, so no
+    test ever leaves 127.0.0.0/8."""
+    if os.path.isdir(INI):
+        return
+    text = ""
+    if os.path.exists(INI):
+        with open(INI, encoding="utf-8", errors="replace") as ini:
+            text = ini.read()
+    if "UpdateApiBase" in text:
+        return
+    with open(INI, "a", encoding="utf-8") as ini:
+        ini.write("\n[Services]\nUpdateApiBase=http://127.0.0.1:9\nUpdateWebBase=http://127.0.0.1:9\n")
+
+
 def start_program(*arguments):
+    keep_updates_local()
     env = dict(os.environ, HARKWELL_SPEECH_LOG=SPEECH_LOG)
     return subprocess.Popen([PROGRAM, *arguments], env=env)
 

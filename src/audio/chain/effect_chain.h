@@ -123,6 +123,10 @@ class EffectChain {
   ChainResult ApplyEffectSettings(const Settings& settings);
   // Writes the switches, the algorithm and the parameter values back.
   void StoreEffectSettings(Settings& settings) const;
+  // Gives every DSP parameter the settings file left empty its default, so
+  // the file gets every value in its written form; loaded values stay as
+  // they are.
+  static void FillUnsetParameters(Settings& settings);
 
   // Decodes an audio file as the convolution's impulse response. False, with
   // the previous response kept, when it cannot be read or is too long.

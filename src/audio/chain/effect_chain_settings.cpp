@@ -52,6 +52,13 @@ void EffectChain::StoreEffectSettings(Settings& settings) const {
   }
 }
 
+void EffectChain::FillUnsetParameters(Settings& settings) {
+  for (int index = 0; index < kDspParameterCount; ++index) {
+    std::optional<double>& stored = settings.dspParameters[static_cast<std::size_t>(index)];
+    if (!stored) stored = EffectParameterDefault(kFirstDspParameter + index);
+  }
+}
+
 bool EffectChain::LoadImpulseResponse(const std::filesystem::path& path) {
   const std::optional<DecodedImpulse> impulse = DecodeImpulseResponseFile(path);
   if (!impulse || !convolution_->LoadImpulseResponse(impulse->interleaved.data(), impulse->frames,

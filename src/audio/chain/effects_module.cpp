@@ -78,6 +78,7 @@ std::vector<CommandRoute> EffectsModule::Commands() {
 std::vector<StartStep> EffectsModule::StartSteps() {
   return {{StartStage::kEffects, [this] {
              services_.settings.LoadEffectSettings();
+             EffectChain::FillUnsetParameters(services_.settings.Values());
              ReportSpatialAudioError(chain_->ApplyEffectSettings(services_.settings.Values()));
              return true;
            }}};

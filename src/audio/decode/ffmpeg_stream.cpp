@@ -17,6 +17,8 @@ extern "C" {
 }
 
 #include "audio/decode/ffmpeg_errors.h"
+#include "audio/decode/flac_comments.h"
+#include "audio/decode/patched_file_input.h"
 #include "audio/decode/tag_file_readers.h"
 
 namespace harkwell::audio {
@@ -32,6 +34,12 @@ constexpr std::int64_t kSettleCodecFrames = 7;
 constexpr std::int64_t kPrerollMarginMs = 40;
 // A stream that fails this many packets in a row is treated as ended.
 constexpr int kMaxConsecutiveDecodeErrors = 500;
+// What FFmpeg may read while it looks for a local file's stream information:
+// its own probe size (5 MB) and a large packet to spare. FFmpeg's probesize
+// and max_probe_packets do not bound a file of zeros named .mp3: the parser
+// swallows the whole file as one unfinished frame (2 GB read, and held, before
+// "Unsupported file format"). Beyond this the file is given up as unsupported.
+constexpr std::int64_t kStreamInfoReadBytes = 16 << 20;
 
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -107,6 +115,11 @@ void FfmpegStream::ArmDeadline() {
 int FfmpegStream::InterruptCallback(void* opaque) {
   auto* self = static_cast<FfmpegStream*>(opaque);
   if (self->cancel_ && self->cancel_->load()) return 1;
+  if (self->streamInfoReadLimit_ > 0 && self->format_ != nullptr && self->format_->pb != nullptr &&
+      self->format_->pb->bytes_read > self->streamInfoReadLimit_) {
+    self->streamInfoOverrun_ = true;
+    return 1;
+  }
   std::int64_t deadline = self->deadlineNs_.load();
   if (deadline != 0 && NowNs() > deadline) {
     self->timedOut_ = true;
@@ -122,10 +135,12 @@ AudioError FfmpegStream::OpenInput(const std::string& location, const NetworkOpt
   frame_ = av_frame_alloc();
   if (!format_ || !packet_ || !frame_) return AudioError::Memory;
   AVDictionary* options = nullptr;
+  // Checked at every read of the input: the network deadline and cancel, and
+  // for every input the read limit while stream information is gathered.
+  format_->interrupt_callback = {&FfmpegStream::InterruptCallback, this};
   if (network) {
     timeout_ = network->timeout;
     cancel_ = network->cancel;
-    format_->interrupt_callback = {&FfmpegStream::InterruptCallback, this};
     auto timeoutUs = std::to_string(std::chrono::microseconds(network->timeout).count());
     av_dict_set(&options, "rw_timeout", timeoutUs.c_str(), 0);
     av_dict_set(&options, "user_agent", network->userAgent.c_str(), 0);
@@ -139,6 +154,7 @@ AudioError FfmpegStream::OpenInput(const std::string& location, const NetworkOpt
     // An MP3 seeks by its frames, not by the Xing table of contents, whose
     // steps of 1 % of the file would leave the timestamps after a seek inexact.
     av_dict_set(&options, "usetoc", "0", 0);
+    HideFlacComments(location.substr(location.rfind("file:", 0) == 0 ? 5 : 0));
   }
   int result = avformat_open_input(&format_, location.c_str(), nullptr, &options);
   av_dict_free(&options);
@@ -147,7 +163,10 @@ AudioError FfmpegStream::OpenInput(const std::string& location, const NetworkOpt
     failure.timedOut = timedOut_;
     return ClassifyOpenFailure(failure);  // format_ was freed by FFmpeg
   }
+  if (!isNetwork_ && format_->pb != nullptr) streamInfoReadLimit_ = format_->pb->bytes_read + kStreamInfoReadBytes;
   result = avformat_find_stream_info(format_, nullptr);
+  streamInfoReadLimit_ = 0;
+  if (streamInfoOverrun_) return AudioError::FileForm;
   if (result < 0 && timedOut_) return AudioError::Timeout;
   streamIndex_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (streamIndex_ < 0) {
@@ -157,6 +176,21 @@ AudioError FfmpegStream::OpenInput(const std::string& location, const NetworkOpt
     return ClassifyOpenFailure(failure);
   }
   return AudioError::Ok;
+}
+
+// FFmpeg adds each comment to its dictionary after looking among all those
+// before it: tens of thousands of comments take seconds. The program reads the
+// block itself and shows FFmpeg the file with the block read as padding. When
+// that cannot be set up, FFmpeg reads the file as it is.
+void FfmpegStream::HideFlacComments(const std::string& path) {
+  std::optional<FlacComments> comments = ReadFlacComments(path);
+  if (!comments) return;
+  patchedInput_ = PatchedFileInput::Open(path, comments->headerOffset, AsPaddingBlock(comments->headerByte),
+                                         format_->interrupt_callback);
+  if (!patchedInput_) return;
+  format_->pb = patchedInput_->Context();
+  format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  flacComments_ = std::move(comments->packed);
 }
 
 AudioError FfmpegStream::OpenDecoder() {

@@ -21,6 +21,8 @@ struct SwrContext;
 
 namespace harkwell::audio {
 
+class PatchedFileInput;
+
 class FfmpegStream final : public MediaStream {
  public:
   struct NetworkOptions {
@@ -51,6 +53,7 @@ class FfmpegStream final : public MediaStream {
   double BitrateKbps() const override;
   bool IsVariableBitrate() const override;
   std::optional<TagBlock> Tags(TagType type) const override;
+  std::optional<std::string> TagBytes(TagType type) const override;
   std::vector<Chapter> Chapters() const override;
 
   // Network side, for the stream that wraps a URL: the ICY response headers as
@@ -65,6 +68,7 @@ class FfmpegStream final : public MediaStream {
  private:
   FfmpegStream() = default;
   AudioError OpenInput(const std::string& location, const NetworkOptions* network);
+  void HideFlacComments(const std::string& path);
   AudioError OpenDecoder();
   void ReadFileFacts(const std::string& location);
   void SettleLength();
@@ -112,12 +116,20 @@ class FfmpegStream final : public MediaStream {
   bool variableBitrate_ = false;
   double bitrateKbps_ = 0.0;
   std::map<TagType, TagBlock> tags_;
+  // A FLAC file's comments, read by the program itself (FFmpeg is shown the
+  // file without them through patchedInput_).
+  std::optional<std::string> flacComments_;  // packed, as a list block holds them
+  std::unique_ptr<PatchedFileInput> patchedInput_;
   std::vector<Chapter> chapters_;
 
   std::chrono::milliseconds timeout_{0};
   const std::atomic<bool>* cancel_ = nullptr;
   std::atomic<std::int64_t> deadlineNs_ = 0;
   std::atomic<bool> timedOut_ = false;
+  // While stream information is gathered: the input's read count past which
+  // the open gives up (0: no limit), and whether it did.
+  std::int64_t streamInfoReadLimit_ = 0;
+  bool streamInfoOverrun_ = false;
 };
 
 }  // namespace harkwell::audio

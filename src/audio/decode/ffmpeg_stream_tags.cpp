@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <string_view>
+#include <unordered_set>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -45,13 +46,43 @@ std::string ReaderKey(const std::string& ffmpegKey) {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
-void AppendDictionary(const AVDictionary* dictionary, Fields& fields) {
+// Keys already among `fields` are skipped: the first value of a key wins.
+void AppendDictionary(const AVDictionary* dictionary, Fields& fields, std::unordered_set<std::string>& keys) {
   const AVDictionaryEntry* entry = nullptr;
   while ((entry = av_dict_get(dictionary, "", entry, AV_DICT_IGNORE_SUFFIX))) {
     std::string key = ReaderKey(entry->key);
-    bool seen = std::any_of(fields.begin(), fields.end(), [&](const auto& field) { return field.first == key; });
-    if (!seen && entry->value && *entry->value) fields.emplace_back(key, entry->value);
+    if (!entry->value || !*entry->value || !keys.insert(key).second) continue;
+    fields.emplace_back(std::move(key), entry->value);
   }
+}
+
+// A FLAC file's own comments (packed), in file order, then what FFmpeg found
+// elsewhere (an ID3v2 tag before the stream) under keys the comments do not have.
+std::string FlacCommentBlock(std::string packed, const Fields& fields) {
+  if (fields.empty()) return packed;
+  std::unordered_set<std::string_view> keys;
+  for (std::string_view rest = packed; !rest.empty() && rest.front() != '\0';) {
+    const std::string_view entry = rest.substr(0, rest.find('\0'));
+    keys.insert(entry.substr(0, entry.find('=')));
+    rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
+  }
+  std::string added;
+  for (const auto& [key, value] : fields) {
+    if (!keys.contains(key) && key.find('\0') == std::string::npos) added += key + "=" + value + '\0';
+  }
+  packed.insert(packed.size() - 1, added);
+  return packed;
+}
+
+// The entries of a packed list block.
+std::vector<std::string> UnpackTagList(std::string_view packed) {
+  std::vector<std::string> entries;
+  while (!packed.empty() && packed.front() != '\0') {
+    const std::size_t end = std::min(packed.find('\0'), packed.size());
+    entries.emplace_back(packed.substr(0, end));
+    packed.remove_prefix(std::min(packed.size(), end + 1));
+  }
+  return entries;
 }
 
 std::vector<std::string> ToEntries(const Fields& fields) {
@@ -93,11 +124,12 @@ TagFamily FamilyOf(std::string_view container) {
 
 void FfmpegStream::CollectTags(const std::string& location) {
   Fields fields;
+  std::unordered_set<std::string> keys;
   AVStream* stream = format_->streams[streamIndex_];
   TagFamily family = FamilyOf(format_->iformat->name);
   // Ogg keeps its comments on the stream, the other containers on the file.
-  AppendDictionary(family == TagFamily::Ogg ? stream->metadata : format_->metadata, fields);
-  AppendDictionary(family == TagFamily::Ogg ? format_->metadata : stream->metadata, fields);
+  AppendDictionary(family == TagFamily::Ogg ? stream->metadata : format_->metadata, fields, keys);
+  AppendDictionary(family == TagFamily::Ogg ? format_->metadata : stream->metadata, fields, keys);
 
   if (!isNetwork_) {
     if (auto id3v1 = ReadId3v1Block(location)) tags_[TagType::Id3v1] = {TagType::Id3v1, *id3v1, {}};
@@ -106,9 +138,17 @@ void FfmpegStream::CollectTags(const std::string& location) {
   }
   switch (family) {
     case TagFamily::Ogg:
-    case TagFamily::Vorbis:
+    case TagFamily::Vorbis: {
+      if (flacComments_) {
+        // Kept packed only: the entries are made when the block is asked for.
+        std::string packed = FlacCommentBlock(std::move(*flacComments_), fields);
+        flacComments_.reset();
+        if (packed.size() > 1) tags_[TagType::VorbisComment] = TagBlock{TagType::VorbisComment, std::move(packed), {}};
+        return;
+      }
       if (!fields.empty()) tags_[TagType::VorbisComment] = ListBlock(TagType::VorbisComment, ToEntries(fields));
       return;
+    }
     case TagFamily::Mp4:
       if (!fields.empty()) tags_[TagType::Mp4] = ListBlock(TagType::Mp4, ToEntries(fields));
       return;
@@ -126,6 +166,14 @@ void FfmpegStream::CollectTags(const std::string& location) {
   // No readable ID3v2.3/2.4 tag (a network stream, an ID3v2.2 tag, a tag at
   // the end of a DSF file): give the tag reader FFmpeg's values in that form.
   if (!tags_.count(TagType::Id3v2)) {
+    // With no ID3v2 tag of any version, FFmpeg's genre came from the ID3v1
+    // block, whose numbers FFmpeg names up to 191; the standard list ends at
+    // 79, and a higher number is no genre.
+    const auto id3v1 = tags_.find(TagType::Id3v1);
+    if (id3v1 != tags_.end() && id3v1->second.bytes.size() == 128 &&
+        static_cast<unsigned char>(id3v1->second.bytes[127]) >= 80 && !ReadId3v2Block(location, true)) {
+      std::erase_if(fields, [](const auto& field) { return field.first == "GENRE"; });
+    }
     bool hasDate = std::any_of(fields.begin(), fields.end(), [](const auto& f) { return f.first == "DATE"; });
     for (auto& [key, value] : fields) {
       if (key == "YEAR" && !hasDate) key = "DATE";
@@ -163,7 +211,15 @@ void FfmpegStream::CollectChapters() {
 std::optional<TagBlock> FfmpegStream::Tags(TagType type) const {
   auto found = tags_.find(type);
   if (found == tags_.end()) return std::nullopt;
-  return found->second;
+  TagBlock block = found->second;
+  if (IsListTagType(type) && block.entries.empty()) block.entries = UnpackTagList(block.bytes);
+  return block;
+}
+
+std::optional<std::string> FfmpegStream::TagBytes(TagType type) const {
+  auto found = tags_.find(type);
+  if (found == tags_.end()) return std::nullopt;
+  return found->second.bytes;
 }
 
 std::vector<Chapter> FfmpegStream::Chapters() const { return chapters_; }

@@ -1,22 +1,19 @@
-// The format-family table: each plug-in name with the decoders, demuxers and
-// protocols that make the family playable. A family counts as present only
-// when all of them are in the FFmpeg this program runs with.
+// The format-family table: each family with the decoders, demuxers and
+// protocols that make it playable. A family counts as present only when all
+// of them are in the FFmpeg this program runs with.
 #include "audio/decode/format_families.h"
 
 #include <array>
 #include <initializer_list>
 #include <mutex>
+#include <string_view>
 
 #include <dlfcn.h>
-
-#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
-
-#include "audio/decode/midi_stream.h"
 
 namespace harkwell::audio {
 namespace {
@@ -28,19 +25,20 @@ struct Family {
   std::initializer_list<const char*> protocols;  // all are needed
 };
 
-const std::array<Family, 12> kFamilies{{
-    {"bassflac.dll", {"flac"}, {"flac"}, {}},
-    {"bassopus.dll", {"opus", "libopus"}, {"ogg"}, {}},
-    {"basswma.dll", {"wmav2", "wmapro", "wmalossless"}, {"asf"}, {}},
-    {"basswv.dll", {"wavpack"}, {"wv"}, {}},
-    {"bassape.dll", {"ape"}, {"ape"}, {}},
-    {"bassalac.dll", {"alac"}, {"mov"}, {}},
-    {"bassmidi.dll", {}, {}, {}},
-    {"basscd.dll", {"pcm_s16le"}, {"libcdio"}, {}},
-    {"bassdsd.dll", {"dsd_lsbf", "dsd_msbf"}, {"dsf", "iff"}, {}},
-    {"basshls.dll", {}, {"hls"}, {"http", "https"}},
-    {"bassmix.dll", {}, {}, {}},
-    {"bass_aac.dll", {"aac", "libfdk_aac"}, {"mov", "aac"}, {}},
+constexpr std::string_view kMidi = "MIDI";
+
+const std::array<Family, 11> kFamilies{{
+    {"FLAC", {"flac"}, {"flac"}, {}},
+    {"Opus", {"opus", "libopus"}, {"ogg"}, {}},
+    {"Windows Media Audio", {"wmav2", "wmapro", "wmalossless"}, {"asf"}, {}},
+    {"WavPack", {"wavpack"}, {"wv"}, {}},
+    {"Monkey's Audio", {"ape"}, {"ape"}, {}},
+    {"Apple Lossless", {"alac"}, {"mov"}, {}},
+    {kMidi, {}, {}, {}},
+    {"Audio CD", {"pcm_s16le"}, {"libcdio"}, {}},
+    {"DSD", {"dsd_lsbf", "dsd_msbf"}, {"dsf", "iff"}, {}},
+    {"HLS streams", {}, {"hls"}, {"http", "https"}},
+    {"AAC/M4A", {"aac", "libfdk_aac"}, {"mov", "aac"}, {}},
 }};
 
 bool HasDecoder(std::initializer_list<const char*> names) {
@@ -65,12 +63,9 @@ void RegisterInputDevices() {
   });
 }
 
-bool HasDemuxers(std::initializer_list<const char*> names) {
-  for (const char* name : names) {
-    if (std::string_view(name) == "libcdio") RegisterInputDevices();
-    if (!av_find_input_format(name)) return false;
-  }
-  return true;
+bool HasDemuxer(const char* name) {
+  if (std::string_view(name) == "libcdio") RegisterInputDevices();
+  return av_find_input_format(name) != nullptr;
 }
 
 bool HasProtocol(const char* wanted) {
@@ -81,34 +76,42 @@ bool HasProtocol(const char* wanted) {
   return false;
 }
 
-}  // namespace
-
-const std::vector<std::string>& FormatFamilyNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> list;
-    for (const Family& family : kFamilies) list.emplace_back(family.name);
-    return list;
-  }();
-  return names;
+// Empty when FFmpeg has all the family needs, else why not.
+std::string MissingPart(const Family& family) {
+  if (!HasDecoder(family.decoders)) return "FFmpeg has no decoder";
+  for (const char* demuxer : family.demuxers) {
+    if (!HasDemuxer(demuxer)) {
+      return std::string_view(demuxer) == "libcdio" ? "FFmpeg has no CD reader" : "FFmpeg cannot read the container";
+    }
+  }
+  for (const char* protocol : family.protocols) {
+    if (!HasProtocol(protocol)) return std::string("FFmpeg has no ") + protocol;
+  }
+  return {};
 }
 
-bool DecodesFormatFamily(std::string_view pluginName, const std::filesystem::path& soundFont) {
-  // The mixer is this audio layer itself; MIDI is FluidSynth, linked in, and
-  // plays only with an instrument set on disk.
-  if (pluginName == "bassmix.dll") return true;
-  if (pluginName == "bassmidi.dll") {
-    std::error_code error;
-    return std::filesystem::is_regular_file(soundFont.empty() ? kDefaultSoundFont : soundFont, error);
-  }
+}  // namespace
+
+std::vector<FormatFamilyStatus> CheckFormatFamilies(const MidiOptions& midi) {
+  std::vector<FormatFamilyStatus> report;
   for (const Family& family : kFamilies) {
-    if (family.name != pluginName) continue;
-    if (!HasDecoder(family.decoders) || !HasDemuxers(family.demuxers)) return false;
-    for (const char* protocol : family.protocols) {
-      if (!HasProtocol(protocol)) return false;
+    FormatFamilyStatus status{std::string(family.name), false, {}};
+    if (family.name == kMidi) {
+      // FluidSynth is linked in; it plays with an instrument set on disk.
+      const std::filesystem::path soundFont = UsableSoundFont(midi);
+      status.decodes = !soundFont.empty();
+      status.detail = status.decodes ? "SoundFont: " + soundFont.string() : "no SoundFont";
+    } else {
+      status.detail = MissingPart(family);
+      status.decodes = status.detail.empty();
     }
-    return true;
+    report.push_back(std::move(status));
   }
-  return false;
+  return report;
+}
+
+std::string FormatFamilyText(const FormatFamilyStatus& family) {
+  return family.detail.empty() ? family.name : family.name + " (" + family.detail + ")";
 }
 
 }  // namespace harkwell::audio

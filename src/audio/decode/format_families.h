@@ -1,20 +1,28 @@
-// Which optional format families this build decodes, under the twelve
-// plug-in names the program reports ("bassflac.dll" = FLAC, ...). Asked of
-// FFmpeg (decoders, demuxers, protocols, input devices) at run time.
+// Which optional format families this build decodes, in words a user knows
+// ("FLAC", "Monkey's Audio", "MIDI"...), and for each one that it cannot, why.
+// Asked of FFmpeg (decoders, demuxers, protocols, input devices) and of the
+// SoundFont files at run time.
 #pragma once
 
-#include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "audio/decode/midi_stream.h"
 
 namespace harkwell::audio {
 
-// The twelve names, in the program's load order.
-const std::vector<std::string>& FormatFamilyNames();
+struct FormatFamilyStatus {
+  std::string name;
+  bool decodes = false;
+  // Decoded: what it decodes with, when that is worth saying ("SoundFont:
+  // PATH"). Not decoded: the reason ("no SoundFont", "FFmpeg has no decoder").
+  std::string detail;
+};
 
-// True when this build decodes the family `pluginName` stands for. MIDI also
-// needs a SoundFont file: `soundFont` (empty: the system default).
-bool DecodesFormatFamily(std::string_view pluginName, const std::filesystem::path& soundFont = {});
+// The families in the report's order.
+std::vector<FormatFamilyStatus> CheckFormatFamilies(const MidiOptions& midi);
+
+// "Name" or "Name (detail)".
+std::string FormatFamilyText(const FormatFamilyStatus& family);
 
 }  // namespace harkwell::audio

@@ -19,6 +19,12 @@ bool IsListTagType(TagType type) {
   }
 }
 
+std::optional<std::string> MediaStream::TagBytes(TagType type) const {
+  std::optional<TagBlock> block = Tags(type);
+  if (!block) return std::nullopt;
+  return std::move(block->bytes);
+}
+
 EventId MediaStream::AddEvent(StreamEvent, EventCallback) { return 0; }
 
 bool MediaStream::RemoveEvent(EventId) { return false; }

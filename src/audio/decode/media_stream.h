@@ -61,6 +61,9 @@ class MediaStream : public DecodingStream {
   virtual double BitrateKbps() const = 0;
   virtual bool IsVariableBitrate() const = 0;
   virtual std::optional<TagBlock> Tags(TagType type) const = 0;
+  // Only the raw or packed bytes of a block: what the tag reader looks in,
+  // without copying a list of thousands of entries each time.
+  virtual std::optional<std::string> TagBytes(TagType type) const;
   virtual std::vector<Chapter> Chapters() const = 0;
   // True when the source has no known end (radio streams).
   virtual bool IsLive() const { return !LengthFrames().has_value(); }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <fstream>
 #include <mutex>
+#include <string_view>
 
 namespace harkwell::audio {
 namespace {
@@ -28,6 +29,21 @@ void QuietenFluidSynthOnce() {
 // MIDI files are small; anything beyond this is not one.
 constexpr std::uintmax_t kMaxMidiFileBytes = 64u << 20;
 
+// FluidSynth's own gain (0.2) leaves General MIDI files 10 to 20 dB below
+// ordinary music (about -27 to -36 dBFS); 0.6 brings them up by 9.5 dB. A
+// dense tutti then goes past full scale, so peaks above kKneeLevel are bent
+// smoothly towards 1.0 instead of being clipped at the output.
+constexpr double kMidiGain = 0.6;
+constexpr float kKneeLevel = 0.9f;
+
+float SoftLimit(float sample) {
+  const float magnitude = std::fabs(sample);
+  if (magnitude <= kKneeLevel) return sample;
+  const float room = 1.0f - kKneeLevel;
+  const float bent = kKneeLevel + room * std::tanh((magnitude - kKneeLevel) / room);
+  return std::copysign(bent, sample);
+}
+
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
   std::error_code error;
   std::uintmax_t size = std::filesystem::file_size(path, error);
@@ -41,7 +57,25 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
   return bytes;
 }
 
+// A SoundFont 2 or 3 file: a RIFF file of form "sfbk". Only the header is
+// looked at; loading a big instrument set would take seconds.
+bool LooksLikeSoundFont(const std::filesystem::path& path) {
+  std::error_code error;
+  if (path.empty() || !std::filesystem::is_regular_file(path, error)) return false;
+  std::ifstream file(path, std::ios::binary);
+  char header[12] = {};
+  file.read(header, sizeof header);
+  return file.gcount() == sizeof header && std::string_view(header, 4) == "RIFF" &&
+         std::string_view(header + 8, 4) == "sfbk";
+}
+
 }  // namespace
+
+std::filesystem::path UsableSoundFont(const MidiOptions& options) {
+  if (LooksLikeSoundFont(options.soundFont)) return options.soundFont;
+  if (LooksLikeSoundFont(options.defaultSoundFont)) return options.defaultSoundFont;
+  return {};
+}
 
 MidiStream::OpenOutcome MidiStream::Open(const std::filesystem::path& path, const MidiOptions& options) {
   std::error_code error;
@@ -69,12 +103,15 @@ AudioError MidiStream::Start(const MidiOptions& options) {
   fluid_settings_setint(settings_, "synth.polyphony", std::clamp(options.voiceLimit, 1, 65535));
   fluid_settings_setstr(settings_, "player.timing-source", "sample");
   fluid_settings_setint(settings_, "synth.lock-memory", 0);
+  fluid_settings_setnum(settings_, "synth.gain", kMidiGain);
   synth_ = new_fluid_synth(settings_);
   if (!synth_) return AudioError::Memory;
-  std::filesystem::path soundFont = options.soundFont.empty() ? kDefaultSoundFont : options.soundFont;
-  // Without a SoundFont there is nothing to render the notes with: the
-  // instrument set is this format's codec.
-  if (fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) return AudioError::Codec;
+  // A SoundFont setting that does not load falls back to the default one;
+  // without any there is nothing to render the notes with: the instrument
+  // set is this format's codec.
+  const bool loaded = (!options.soundFont.empty() && fluid_synth_sfload(synth_, options.soundFont.c_str(), 1) != FLUID_FAILED) ||
+                      fluid_synth_sfload(synth_, options.defaultSoundFont.c_str(), 1) != FLUID_FAILED;
+  if (!loaded) return AudioError::Codec;
   fluid_synth_set_interp_method(synth_, -1, options.sincInterpolation ? FLUID_INTERP_HIGHEST : FLUID_INTERP_DEFAULT);
   player_ = new_fluid_player(synth_);
   if (!player_) return AudioError::Memory;
@@ -103,6 +140,7 @@ std::size_t MidiStream::Read(float* interleaved, std::size_t frames) {
     int chunk = static_cast<int>(std::min<std::size_t>(count - done, 4096));
     float* out = interleaved + done * 2;
     if (fluid_synth_write_float(synth_, chunk, out, 0, 2, out, 1, 2) != FLUID_OK) break;
+    for (float* sample = out; sample != out + chunk * 2; ++sample) *sample = SoftLimit(*sample);
     done += static_cast<std::size_t>(chunk);
   }
   positionFrames_ += static_cast<std::int64_t>(done);

@@ -17,14 +17,21 @@ typedef struct _fluid_player_t fluid_player_t;
 
 namespace harkwell::audio {
 
+inline constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+
 struct MidiOptions {
-  std::filesystem::path soundFont;  // empty: the system default SoundFont
+  // The SoundFont setting; empty, or a file that does not load, plays with
+  // the default SoundFont, silently.
+  std::filesystem::path soundFont;
+  std::filesystem::path defaultSoundFont = kDefaultSoundFont;
   int voiceLimit = 128;
   bool sincInterpolation = false;  // FluidSynth's highest-order interpolation
   int sampleRate = 44100;
 };
 
-inline constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+// The SoundFont MIDI files play with: the setting when that file loads, else
+// the default one; empty when neither does.
+std::filesystem::path UsableSoundFont(const MidiOptions& options);
 
 class MidiStream final : public MediaStream {
  public:

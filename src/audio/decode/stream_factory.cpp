@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "audio/decode/ffmpeg_stream.h"
+#include "audio/decode/rate_limited_stream.h"
 #include "audio/decode/url_stream.h"
 
 namespace harkwell::audio {
@@ -29,16 +30,21 @@ bool IsMidiPath(const std::filesystem::path& path) {
 }
 
 OpenResult OpenFileStream(const std::filesystem::path& path, const OpenOptions& options) {
+  // Only a regular file is handed to a decoder: FFmpeg's open of a FIFO,
+  // socket or device named like a song would block the caller for ever, while
+  // its open of a regular file returns.
   std::error_code error;
-  if (!std::filesystem::exists(path, error) || std::filesystem::is_directory(path, error)) {
-    return {nullptr, AudioError::FileOpen};
-  }
+  if (!std::filesystem::is_regular_file(path, error)) return {nullptr, AudioError::FileOpen};
   if (IsMidiPath(path)) {
     auto midi = MidiStream::Open(path, options.midi);
     return {std::move(midi.stream), midi.error};
   }
   auto opened = FfmpegStream::Open("file:" + path.string(), nullptr);
-  return {std::move(opened.stream), opened.error};
+  if (!opened.stream) return {nullptr, opened.error};
+  // DSD and PCM above 192 kHz: played at a rate the tempo processors take.
+  std::unique_ptr<MediaStream> playable = RateLimitedStream::Wrap(std::move(opened.stream));
+  if (!playable) return {nullptr, AudioError::Format};
+  return {std::move(playable), AudioError::Ok};
 }
 
 OpenResult OpenUrlStream(const std::string& url, const OpenOptions& options) {

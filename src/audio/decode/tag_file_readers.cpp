@@ -266,7 +266,10 @@ std::string BuildId3v2Tag(const std::vector<std::pair<std::string, std::string>>
 }
 
 std::string PackTagList(const std::vector<std::string>& entries) {
+  std::size_t size = 1;
+  for (const std::string& entry : entries) size += entry.size() + 1;
   std::string packed;
+  packed.reserve(size);
   for (const std::string& entry : entries) {
     packed += entry;
     packed.push_back('\0');

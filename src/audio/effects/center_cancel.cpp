@@ -18,11 +18,16 @@ inline Complex Conjugate(Complex a) { return {a.real(), -a.imag()}; }
 inline Complex TimesMinusI(Complex a) { return {a.imag(), -a.real()}; }
 inline Complex TimesI(Complex a) { return {-a.imag(), a.real()}; }
 
+// Squared magnitude. The magnitudes here are square roots of it: std::abs
+// goes through hypot, whose care against overflow and underflow costs far
+// more than this loop needs for sums of a few thousand audio samples.
+inline float Power(Complex a) { return a.real() * a.real() + a.imag() * a.imag(); }
+
 // Cosine of the phase difference of two bins; a zero bin counts as phase 0.
 inline float CosPhaseDifference(Complex left, Complex right) {
-  const float magnitudes = std::abs(left) * std::abs(right);
-  if (magnitudes > 0.0f) {
-    return (left.real() * right.real() + left.imag() * right.imag()) / magnitudes;
+  const float powers = Power(left) * Power(right);
+  if (powers > 0.0f) {
+    return (left.real() * right.real() + left.imag() * right.imag()) / std::sqrt(powers);
   }
   return std::cos(std::arg(left) - std::arg(right));
 }
@@ -151,9 +156,10 @@ void CenterCancel::TransformFrame(float amount) {
     Complex right = TimesMinusI(packed - mirrored) * 0.5f;
     const Complex mid = (left + right) * 0.5f;
     const Complex side = (left - right) * 0.5f;
-    const float total = std::abs(mid) + std::abs(side);
+    const float midMagnitude = std::sqrt(Power(mid));
+    const float total = midMagnitude + std::sqrt(Power(side));
     if (total >= 1e-10f) {
-      const float centreShare = std::abs(mid) / (total + 1e-10f);
+      const float centreShare = midMagnitude / (total + 1e-10f);
       const float phaseAlike = CosPhaseDifference(left, right) * 0.5f + 0.5f;
       const float keep = std::max(0.0f, 1.0f - (phaseAlike * 0.3f + centreShare * 0.7f) * amount);
       left = keep * mid + side;

@@ -52,10 +52,14 @@ bool AudioEngine::Start() {
     deviceNumber_ = OutputEngine::kDefaultDevice;
     settings_.deviceName.clear();
   }
+  RefreshStreamOptions();
+  return true;
+}
+
+void AudioEngine::RefreshStreamOptions() {
   openOptions_.midi.soundFont = settings_.soundFont;
   openOptions_.midi.voiceLimit = settings_.midiMaxVoices;
   openOptions_.midi.sincInterpolation = settings_.midiSincInterpolation;
-  return true;
 }
 
 void AudioEngine::Stop() { output_.Release(); }
@@ -65,8 +69,8 @@ void AudioEngine::Stop() { output_.Release(); }
 void AudioEngine::CheckFormatFamilies() {
   if (familiesChecked_) return;
   familiesChecked_ = true;
-  for (const std::string& name : FormatFamilyNames()) {
-    (DecodesFormatFamily(name, settings_.soundFont) ? loadedFamilies_ : failedFamilies_).push_back(name);
+  for (const FormatFamilyStatus& family : audio::CheckFormatFamilies(openOptions_.midi)) {
+    (family.decodes ? loadedFamilies_ : failedFamilies_).push_back(FormatFamilyText(family));
   }
 }
 

@@ -40,9 +40,14 @@ class AudioEngine {
   void ShowDeviceMenu();
   // Commands 5000..5099: switch to device (command - 5000), announced.
   void SwitchToDevice(int number);
-  // Command 109's text: "Loaded: ...\nFailed: ...".
+  // Command 109's text: "Loaded: ...\nFailed: ...": the format families this
+  // build decodes, and those it cannot with the reason, in the user's words.
   std::string PluginReport();
   void ShowPluginReport();
+
+  // Takes the MIDI options of the settings record (SoundFont, voices,
+  // interpolation) for the streams opened from now on.
+  void RefreshStreamOptions();
 
   int DeviceNumber() const { return deviceNumber_; }
   OutputEngine& Output() { return output_; }

@@ -1,7 +1,9 @@
-// The device thread: a queue of tasks run in order.
+// The device thread: a queue of tasks run in order of when they are due.
 #include "audio/output/device_worker.h"
 
 #include <pthread.h>
+
+#include <algorithm>
 
 namespace harkwell::audio {
 
@@ -25,22 +27,38 @@ DeviceWorker::~DeviceWorker() {
   }
 }
 
+void DeviceWorker::Enqueue(Task task) {
+  {
+    std::lock_guard lock(queue_->mutex);
+    auto& tasks = queue_->tasks;
+    const auto later = std::upper_bound(tasks.begin(), tasks.end(), task.due,
+                                        [](Clock::time_point due, const Task& queued) { return due < queued.due; });
+    tasks.insert(later, std::move(task));
+  }
+  queue_->ready.notify_all();
+}
+
 bool DeviceWorker::Run(std::function<void()> task, std::chrono::milliseconds timeout) {
   auto done = std::make_shared<std::promise<void>>();
   std::future<void> finished = done->get_future();
-  {
-    std::lock_guard lock(queue_->mutex);
-    queue_->tasks.emplace_back([task = std::move(task), done] {
-      try {
-        task();
-      } catch (...) {
-        // A failed task reports through what it captured; the thread goes on.
-      }
-      done->set_value();
-    });
-  }
-  queue_->ready.notify_all();
+  Enqueue(Task{Clock::now(), [task = std::move(task), done] {
+                 try {
+                   task();
+                 } catch (...) {
+                   // A failed task reports through what it captured; the thread goes on.
+                 }
+                 done->set_value();
+               }});
   return finished.wait_for(timeout) == std::future_status::ready;
+}
+
+void DeviceWorker::Post(std::function<void()> task, std::chrono::milliseconds delay) {
+  Enqueue(Task{Clock::now() + delay, [task = std::move(task)] {
+                 try {
+                   task();
+                 } catch (...) {
+                 }
+               }});
 }
 
 void DeviceWorker::Loop(std::shared_ptr<Queue> queue, std::promise<void> finished) {
@@ -48,14 +66,25 @@ void DeviceWorker::Loop(std::shared_ptr<Queue> queue, std::promise<void> finishe
     std::function<void()> task;
     {
       std::unique_lock lock(queue->mutex);
-      queue->ready.wait(lock, [&] { return queue->quit || !queue->tasks.empty(); });
-      if (queue->tasks.empty()) break;
-      task = std::move(queue->tasks.front());
+      for (;;) {
+        const auto now = Clock::now();
+        if (!queue->tasks.empty() && queue->tasks.front().due <= now) break;
+        if (queue->quit) {
+          // What is due has run; what waits for later is of no use any more.
+          finished.set_value();
+          return;
+        }
+        if (queue->tasks.empty()) {
+          queue->ready.wait(lock);
+        } else {
+          queue->ready.wait_until(lock, queue->tasks.front().due);
+        }
+      }
+      task = std::move(queue->tasks.front().run);
       queue->tasks.pop_front();
     }
     task();
   }
-  finished.set_value();
 }
 
 }  // namespace harkwell::audio

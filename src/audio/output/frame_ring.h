@@ -17,14 +17,15 @@ class FrameRing {
       : samples_(capacityFrames * 2), capacityFrames_(capacityFrames) {}
 
   // Only while neither side uses the ring (the stream swaps rings for that).
-  void Reset(std::int64_t positionBaseFrames) {
+  // `newGeneration` is unique among the stream's rings.
+  void Reset(std::int64_t positionBaseFrames, std::uint64_t newGeneration) {
     written_.store(0);
     read_.store(0);
     sourceEnded.store(false);
     primed.store(false);
     heardFrames.store(0);
     positionBase.store(positionBaseFrames);
-    generation.fetch_add(1);
+    generation.store(newGeneration);
   }
 
   std::size_t CapacityFrames() const { return capacityFrames_; }
@@ -66,7 +67,8 @@ class FrameRing {
   std::atomic<std::int64_t> heardFrames{0};
   // Stream position (source frames) of the ring's first frame.
   std::atomic<std::int64_t> positionBase{0};
-  // Changes at every Reset, so the consumer notices a recycled ring.
+  // Changes at every Reset, so the consumer notices a recycled ring and the
+  // device timeline tells one ring's blocks from another's.
   std::atomic<std::uint64_t> generation{0};
 
  private:

@@ -1,98 +1,98 @@
-// The engine over SDL2: every SDL call runs on the device worker thread and
-// the caller waits a bounded time for it, so a hanging sound server cannot
-// freeze the user interface. The SDL callback only renders the mixer.
+// The engine over a device driver: every blocking driver call runs on the
+// device worker thread and the caller waits a bounded time for it, so a
+// hanging sound server cannot freeze the user interface.
 #include "audio/output/output_engine.h"
 
-#include <SDL.h>
-
 #include <algorithm>
-#include <bit>
 #include <chrono>
+#include <cstdlib>
 #include <new>
+#include <string_view>
 
 #include "audio/output/device_worker.h"
 #include "audio/output/mixer.h"
+#include "audio/output/pulse_backend.h"
+#include "audio/output/sdl_backend.h"
 
 namespace harkwell::audio {
-
-// What the device worker owns: the SDL audio subsystem and the open device.
-// Touched only on the worker thread.
-struct DeviceSession {
-  bool sdlReady = false;
-  SDL_AudioDeviceID device = 0;
-
-  bool EnsureSdl() {
-    if (!sdlReady) sdlReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    return sdlReady;
-  }
-};
-
 namespace {
 
 // Long enough for a sound server that is merely slow to answer, short enough
 // that a hung one costs the user interface no more than a hiccup.
 constexpr auto kDeviceTimeout = std::chrono::seconds(3);
+constexpr auto kConnectTimeout = std::chrono::milliseconds(1500);
 
-void SDLCALL RenderCallback(void* userdata, Uint8* bytes, int length) {
-  auto* mixer = static_cast<Mixer*>(userdata);
-  const auto frames = static_cast<std::size_t>(length) / (2 * sizeof(float));
-  mixer->Render(reinterpret_cast<float*>(bytes), frames);
+std::string_view Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+std::shared_ptr<DeviceBackend> ChooseBackend(DeviceWorker& worker) {
+  const std::string_view forced = Environment("HARKWELL_AUDIO_OUTPUT");
+  const std::string_view sdlDriver = Environment("SDL_AUDIODRIVER");
+  const bool sdlNamed = !sdlDriver.empty() && sdlDriver != "pulseaudio" && sdlDriver != "pulse";
+  const bool wantSdl = forced == "sdl" || (forced != "pulseaudio" && sdlNamed);
+  if (!wantSdl) {
+    if (std::shared_ptr<DeviceBackend> pulse = PulseBackend::Connect(kConnectTimeout)) return pulse;
+  }
+  return std::make_shared<SdlBackend>(worker);
 }
 
 OutputConfig Clamped(const OutputConfig& config) {
   return OutputConfig{std::clamp(config.bufferMs, 100, 5000), std::clamp(config.updatePeriodMs, 5, 500)};
 }
 
-// The device's own buffer: about a sixteenth of the playback buffer, between
-// 6 and 25 ms (a power of two in frames, as drivers prefer). Every new block
-// waits behind it, so it decides how soon a seek, a pause or the first sound
-// is heard; the long playback buffer before it is what protects the mix.
-int DevicePeriodFrames(const OutputConfig& config) {
-  const int wantedMs = std::clamp(config.bufferMs / 16, 6, 25);
-  const auto wantedFrames = static_cast<unsigned>(wantedMs * OutputEngine::kSampleRate / 1000);
-  return static_cast<int>(std::clamp(std::bit_floor(wantedFrames), 256u, 2048u));
-}
-
 }  // namespace
 
-OutputEngine::OutputEngine()
+OutputEngine::OutputEngine() : OutputEngine(ChooseBackend) {}
+
+OutputEngine::OutputEngine(BackendChooser chooser)
     : mixer_(std::make_shared<Mixer>()),
-      session_(std::make_shared<DeviceSession>()),
-      worker_(std::make_unique<DeviceWorker>()) {}
+      worker_(std::make_unique<DeviceWorker>()),
+      chooser_(std::move(chooser)) {}
 
 OutputEngine::~OutputEngine() {
   Release();
   mixer_->StopThread();
-  worker_->Run(
-      [session = session_] {
-        if (session->sdlReady) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        session->sdlReady = false;
-      },
-      kDeviceTimeout);
+  std::lock_guard lock(backendMutex_);
+  // Torn down where it was used; a driver still hung keeps it until it returns.
+  worker_->Run([backend = std::move(backend_)]() mutable { backend.reset(); }, kDeviceTimeout);
+}
+
+bool OutputEngine::EnsureBackend() {
+  std::lock_guard lock(backendMutex_);
+  if (backendChosen_) return backend_ != nullptr;
+  auto chosen = std::make_shared<std::shared_ptr<DeviceBackend>>();
+  const bool answered =
+      worker_->Run([chooser = chooser_, chosen, &worker = *worker_] { *chosen = chooser(worker); }, kDeviceTimeout);
+  if (!answered) return false;  // asked again next time
+  backend_ = *chosen;
+  backendChosen_ = true;
+  return backend_ != nullptr;
+}
+
+void OutputEngine::ForgetBackend() {
+  std::lock_guard lock(backendMutex_);
+  // Torn down on the device thread, where it was used.
+  worker_->Post([backend = std::move(backend_)]() mutable { backend.reset(); });
+  backend_.reset();
+  backendChosen_ = false;
+}
+
+std::string OutputEngine::DriverName() const {
+  std::lock_guard lock(backendMutex_);
+  return backend_ ? backend_->DriverName() : std::string();
 }
 
 std::vector<OutputDevice> OutputEngine::Devices() {
+  if (!EnsureBackend()) return {};
   auto devices = std::make_shared<std::vector<OutputDevice>>();
-  const bool answered = worker_->Run(
-      [session = session_, devices] {
-        if (!session->EnsureSdl()) return;
-        const int count = SDL_GetNumAudioDevices(0);
-        char* defaultName = nullptr;
-        SDL_AudioSpec spec{};
-        const bool knowsDefault = SDL_GetDefaultAudioInfo(&defaultName, &spec, 0) == 0;
-        for (int i = 0; i < count; ++i) {
-          const char* name = SDL_GetAudioDeviceName(i, 0);
-          OutputDevice device;
-          device.number = i + 1;
-          device.name = name != nullptr ? name : "";
-          // A driver with one anonymous device (disk, dummy) cannot name its
-          // default: that one device is it.
-          device.isDefault = knowsDefault ? (defaultName != nullptr && device.name == defaultName) : count == 1;
-          devices->push_back(std::move(device));
-        }
-        SDL_free(defaultName);
-      },
-      kDeviceTimeout);
+  std::shared_ptr<DeviceBackend> backend;
+  {
+    std::lock_guard lock(backendMutex_);
+    backend = backend_;
+  }
+  const bool answered = worker_->Run([backend, devices] { *devices = backend->Devices(); }, kDeviceTimeout);
   if (!answered) return {};
   return *devices;
 }
@@ -101,15 +101,28 @@ AudioError OutputEngine::Start(int deviceNumber, const OutputConfig& config) {
   std::lock_guard lock(mutex_);
   CloseDevice();
   const OutputConfig clamped = Clamped(config);
-  const int periodFrames = DevicePeriodFrames(clamped);
-  const int periodMs = periodFrames * 1000 / kSampleRate + 1;
-  // The buffer must bridge one wake-up of the mixing thread and the device's
-  // own buffer, whatever the settings say.
-  MixTiming timing{std::max(clamped.bufferMs, clamped.updatePeriodMs + 2 * periodMs),
-                   clamped.updatePeriodMs, periodMs};
-  mixer_->SetTiming(timing);
-  const AudioError error = OpenDevice(deviceNumber, periodFrames);
+  if (!EnsureBackend()) return AudioError::Driver;
+  AudioError error = OpenDevice(deviceNumber, clamped.bufferMs);
+  // The driver chosen earlier may be gone (a sound server that ended): the
+  // default device is tried once more on whatever answers now.
+  if (error == AudioError::Driver && deviceNumber == kDefaultDevice) {
+    ForgetBackend();
+    if (EnsureBackend()) error = OpenDevice(deviceNumber, clamped.bufferMs);
+  }
   if (error != AudioError::Ok) return error;
+  DeviceTiming device;
+  {
+    std::lock_guard backendLock(backendMutex_);
+    device = backend_->Timing();
+  }
+  // The buffer must bridge one wake-up of the mixing thread and the device's
+  // own pulls, whatever the settings say.
+  mixer_->SetTiming(MixTiming{std::max(clamped.bufferMs, clamped.updatePeriodMs + 2 * device.periodMs),
+                              clamped.updatePeriodMs, device.periodMs, device.bufferMs});
+  {
+    std::lock_guard backendLock(backendMutex_);
+    mixer_->AttachDevice(backend_.get());
+  }
   started_ = everStarted_ = true;
   deviceNumber_ = deviceNumber;
   config_ = clamped;
@@ -117,7 +130,7 @@ AudioError OutputEngine::Start(int deviceNumber, const OutputConfig& config) {
   return AudioError::Ok;
 }
 
-AudioError OutputEngine::OpenDevice(int deviceNumber, int devicePeriodFrames) {
+AudioError OutputEngine::OpenDevice(int deviceNumber, int playbackBufferMs) {
   if (deviceNumber != kDefaultDevice && deviceNumber < 1) return AudioError::Device;
   struct Outcome {
     std::mutex mutex;
@@ -125,37 +138,20 @@ AudioError OutputEngine::OpenDevice(int deviceNumber, int devicePeriodFrames) {
     AudioError error = AudioError::Start;
   };
   auto outcome = std::make_shared<Outcome>();
-  auto task = [session = session_, mixer = mixer_, outcome, deviceNumber, devicePeriodFrames] {
-    AudioError error = AudioError::Ok;
-    SDL_AudioDeviceID device = 0;
-    if (!session->EnsureSdl()) {
-      error = AudioError::Driver;
-    } else if (deviceNumber != kDefaultDevice && deviceNumber > SDL_GetNumAudioDevices(0)) {
-      error = AudioError::Device;
-    } else {
-      const char* name = deviceNumber == kDefaultDevice ? nullptr : SDL_GetAudioDeviceName(deviceNumber - 1, 0);
-      SDL_AudioSpec wanted{};
-      wanted.freq = kSampleRate;
-      wanted.format = AUDIO_F32SYS;
-      wanted.channels = 2;
-      wanted.samples = static_cast<Uint16>(devicePeriodFrames);
-      wanted.callback = RenderCallback;
-      wanted.userdata = mixer.get();
-      SDL_AudioSpec obtained{};
-      device = SDL_OpenAudioDevice(name, 0, &wanted, &obtained, 0);
-      if (device == 0) error = AudioError::Driver;
-    }
+  std::shared_ptr<DeviceBackend> backend;
+  {
+    std::lock_guard lock(backendMutex_);
+    backend = backend_;
+  }
+  auto task = [backend, mixer = mixer_, outcome, deviceNumber, playbackBufferMs] {
+    const AudioError error = backend->Open(deviceNumber, playbackBufferMs, *mixer);
     std::lock_guard lock(outcome->mutex);
     if (outcome->abandoned) {
-      // The caller gave up waiting: do not leave a device running behind it.
-      if (device != 0) SDL_CloseAudioDevice(device);
+      // The caller gave up waiting: do not leave a device open behind it.
+      if (error == AudioError::Ok) backend->Close();
       return;
     }
     outcome->error = error;
-    if (device != 0) {
-      session->device = device;
-      SDL_PauseAudioDevice(device, 0);
-    }
   };
   const bool answered = worker_->Run(std::move(task), kDeviceTimeout);
   std::lock_guard lock(outcome->mutex);
@@ -169,13 +165,16 @@ void OutputEngine::Release() {
 }
 
 void OutputEngine::CloseDevice() {
+  const bool wasStarted = started_;
   started_ = false;
-  worker_->Run(
-      [session = session_] {
-        if (session->device != 0) SDL_CloseAudioDevice(session->device);
-        session->device = 0;
-      },
-      kDeviceTimeout);
+  mixer_->DetachDevice();
+  if (!wasStarted) return;
+  std::shared_ptr<DeviceBackend> backend;
+  {
+    std::lock_guard lock(backendMutex_);
+    backend = backend_;
+  }
+  if (backend) worker_->Run([backend] { backend->Close(); }, kDeviceTimeout);
 }
 
 bool OutputEngine::IsStarted() const {
@@ -192,6 +191,8 @@ OutputConfig OutputEngine::Config() const {
   std::lock_guard lock(mutex_);
   return config_;
 }
+
+bool OutputEngine::Resting() const { return mixer_->Resting(); }
 
 CreatedStream OutputEngine::CreateStream(std::shared_ptr<AudioSource> source) {
   if (!source) return {nullptr, AudioError::Handle};

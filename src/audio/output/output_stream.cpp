@@ -23,26 +23,37 @@ AudioSource& OutputStream::Source() const { return core_->Source(); }
 
 bool OutputStream::Play(bool restart) {
   std::lock_guard lock(controlMutex_);
+  // A restart (or a replay after the end) of a stream that was playing or
+  // paused leaves its old sound in the device: it must not be heard first.
+  const bool hadSound = core_->IsPlaying() || core_->IsPaused();
   const bool played = core_->Play(restart);
+  if (restart && hadSound) mixer_->DropQueuedOf(core_.get());
   mixer_->Wake();
   return played;
 }
 
 bool OutputStream::Pause() {
   std::lock_guard lock(controlMutex_);
-  return core_->Pause();
+  const bool paused = core_->Pause();
+  if (paused) mixer_->Wake();  // the device rests at once if nothing else plays
+  return paused;
 }
 
 void OutputStream::Stop() {
   std::lock_guard lock(controlMutex_);
-  core_->Stop();
+  // A stream that ended by itself leaves its last moments playing in the
+  // device; one stopped while playing or paused has them dropped.
+  const bool hadSound = core_->IsPlaying() || core_->IsPaused();
+  core_->Stop(mixer_->HeardDeviceFrame());
+  if (hadSound) mixer_->DropQueuedOf(core_.get());
+  mixer_->Wake();
 }
 
 Activity OutputStream::GetActivity() const { return core_->CurrentActivity(); }
 
 std::int64_t OutputStream::PositionFrames() const {
   std::lock_guard lock(controlMutex_);
-  return core_->PositionFrames();
+  return core_->PositionFrames(mixer_->HeardDeviceFrame());
 }
 
 double OutputStream::PositionSeconds() const {
@@ -58,14 +69,18 @@ std::optional<std::int64_t> OutputStream::LengthFrames() const {
 bool OutputStream::Seek(std::int64_t frame) {
   std::lock_guard lock(controlMutex_);
   const bool moved = core_->Seek(frame);
-  if (moved) mixer_->Wake();
+  if (moved) {
+    mixer_->DropQueuedOf(core_.get());
+    mixer_->Wake();
+  }
   return moved;
 }
 
 void OutputStream::Flush(std::optional<std::int64_t> positionFrames,
                          const std::function<void()>& repositionSource) {
   std::lock_guard lock(controlMutex_);
-  core_->Flush(positionFrames ? &*positionFrames : nullptr, repositionSource);
+  core_->Flush(positionFrames ? &*positionFrames : nullptr, repositionSource, mixer_->HeardDeviceFrame());
+  mixer_->DropQueuedOf(core_.get());
   mixer_->Wake();
 }
 

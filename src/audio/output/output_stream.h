@@ -43,8 +43,8 @@ class OutputStream {
   void Stop();
   Activity GetActivity() const;
 
-  // What has been heard, in source frames (handed to the device; its own short
-  // buffer is still to come out of the speakers).
+  // What is being heard, in source frames: what was handed to the device
+  // less what the device (a sound server's queue) still holds.
   std::int64_t PositionFrames() const;
   double PositionSeconds() const;
   // The source's length when it is a decoding stream that knows it.

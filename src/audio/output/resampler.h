@@ -35,6 +35,8 @@ class Resampler {
 
   // The input frame the next output frame is centred on (what has been heard).
   std::int64_t PositionFrames() const { return position_; }
+  // The same with the fraction of a frame the next output frame lies past it.
+  double ExactPosition() const { return static_cast<double>(position_) + fraction_; }
   // Every input frame has been played and the input has ended.
   bool Drained(bool inputEnded) const { return inputEnded && position_ >= totalInput_; }
 

@@ -25,8 +25,8 @@ StreamCore::StreamCore(std::shared_ptr<AudioSource> source, std::size_t ringFram
       format_(source_->Format()),
       rings_{FrameRing(ringFrames), FrameRing(ringFrames)},
       ring_(&rings_[0]) {
-  rings_[0].Reset(startFrame);
-  rings_[1].Reset(startFrame);
+  rings_[0].Reset(startFrame, ++ringGenerations_);
+  rings_[1].Reset(startFrame, ++ringGenerations_);
   mapper_.Prepare(format_.channels);
   pullBuffer_.assign(kPullFrames * static_cast<std::size_t>(format_.channels), 0.0f);
   stereoBuffer_.assign(kPullFrames * 2, 0.0f);
@@ -43,7 +43,9 @@ void StreamCore::Produce(const MixTiming& timing) noexcept {
 
 std::size_t StreamCore::TargetFrames(const MixTiming& timing, const FrameRing& ring) const {
   const double rate = format_.sampleRate;
-  const double fullFrames = timing.bufferMs * rate / 1000.0;
+  // The device's own queue counts toward the playback buffer, so a device
+  // that holds more does not make effects and volume take longer to be heard.
+  const double fullFrames = std::max(0, timing.bufferMs - timing.deviceBufferMs) * rate / 1000.0;
   // Never less than what must bridge one wake-up of this thread plus the
   // device's buffer, or the device would run dry between passes.
   const double minimumFrames = (timing.updatePeriodMs + 2.0 * timing.devicePeriodMs) * rate / 1000.0;
@@ -123,8 +125,9 @@ FrameRing* StreamCore::AcquireRing() noexcept {
   }
 }
 
-void StreamCore::Consume(float* mix, float* scratch, std::size_t frames) noexcept {
-  if (state_.load(std::memory_order_acquire) != kPlaying) return;
+std::size_t StreamCore::Consume(float* mix, float* scratch, std::size_t frames,
+                                std::int64_t deviceFrame) noexcept {
+  if (state_.load(std::memory_order_acquire) != kPlaying) return 0;
   FrameRing& ring = *AcquireRing();
   const std::uint64_t generation = ring.generation.load(std::memory_order_acquire);
   if (&ring != seenRing_ || generation != seenGeneration_) {
@@ -133,10 +136,15 @@ void StreamCore::Consume(float* mix, float* scratch, std::size_t frames) noexcep
     seenRing_ = &ring;
     seenGeneration_ = generation;
   }
+  std::size_t got = 0;
   if (ring.primed.load(std::memory_order_acquire)) {
     const bool ended = ring.sourceEnded.load(std::memory_order_acquire);
     const double ratio = frequencyHz.load(std::memory_order_relaxed) / kDeviceRate;
-    const std::size_t got = resampler_.Process(scratch, frames, ratio, ring, ended);
+    const double from = resampler_.ExactPosition();
+    got = resampler_.Process(scratch, frames, ratio, ring, ended);
+    if (got > 0) {
+      timeline_.Note(generation, deviceFrame, static_cast<std::int64_t>(got), from, resampler_.ExactPosition());
+    }
     ring.heardFrames.store(std::max<std::int64_t>(0, resampler_.PositionFrames()),
                            std::memory_order_release);
     ApplyGain(scratch, got);
@@ -156,6 +164,7 @@ void StreamCore::Consume(float* mix, float* scratch, std::size_t frames) noexcep
     }
   }
   consumerHazard_.store(nullptr, std::memory_order_release);
+  return got;
 }
 
 void StreamCore::ApplyGain(float* stereo, std::size_t frames) noexcept {
@@ -203,16 +212,25 @@ void StreamCore::WaitConsumerLeaves(const FrameRing* ring) const {
 void StreamCore::SwapRing(std::int64_t positionBase) {
   FrameRing* old = ring_.load();
   FrameRing* next = old == &rings_[0] ? &rings_[1] : &rings_[0];
-  next->Reset(positionBase);
+  next->Reset(positionBase, ++ringGenerations_);
   ring_.store(next);
   WaitConsumerLeaves(old);
   endReached_.store(false);
   stalled_.store(false);
 }
 
-std::int64_t StreamCore::PositionFrames() const {
+std::int64_t StreamCore::HandedFrames() const {
   const FrameRing& ring = *ring_.load();
   return ring.positionBase.load() + ring.heardFrames.load(std::memory_order_acquire);
+}
+
+std::int64_t StreamCore::PositionFrames(std::int64_t heardDeviceFrame) const {
+  const FrameRing& ring = *ring_.load();
+  const std::int64_t base = ring.positionBase.load();
+  const std::int64_t handed = ring.heardFrames.load(std::memory_order_acquire);
+  const double heard = timeline_.PositionAt(ring.generation.load(), heardDeviceFrame, 0.0);
+  // Whole frames, never past what was handed on.
+  return base + std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(heard + 1e-6)), 0, handed);
 }
 
 bool StreamCore::Play(bool restart) {
@@ -234,13 +252,13 @@ bool StreamCore::Pause() {
   return state_.compare_exchange_strong(expected, kPaused);
 }
 
-void StreamCore::Stop() {
+void StreamCore::Stop(std::int64_t heardDeviceFrame) {
   state_.store(kStopped);
   std::lock_guard lock(sourceMutex_);
   // What was buffered but not heard is dropped; a seekable source goes back
   // to what was heard, so playing again continues from there.
   WaitConsumerLeaves(ring_.load());
-  const std::int64_t heard = PositionFrames();
+  const std::int64_t heard = PositionFrames(heardDeviceFrame);
   if (decoding_ != nullptr) decoding_->Seek(heard);
   const bool atEnd = endReached_.load();
   SwapRing(heard);
@@ -255,11 +273,12 @@ bool StreamCore::Seek(std::int64_t frame) {
   return true;
 }
 
-void StreamCore::Flush(const std::int64_t* positionFrames, const std::function<void()>& whileLocked) {
+void StreamCore::Flush(const std::int64_t* positionFrames, const std::function<void()>& whileLocked,
+                       std::int64_t heardDeviceFrame) {
   std::lock_guard lock(sourceMutex_);
   if (whileLocked) whileLocked();
   WaitConsumerLeaves(ring_.load());
-  const std::int64_t base = positionFrames != nullptr ? *positionFrames : PositionFrames();
+  const std::int64_t base = positionFrames != nullptr ? *positionFrames : PositionFrames(heardDeviceFrame);
   SwapRing(base);
 }
 

@@ -13,6 +13,7 @@
 
 #include "audio/audio_source.h"
 #include "audio/output/channel_mapper.h"
+#include "audio/output/device_timeline.h"
 #include "audio/output/dsp_hooks.h"
 #include "audio/output/frame_ring.h"
 #include "audio/output/resampler.h"
@@ -24,9 +25,10 @@ enum class Activity : int { Stopped = 0, Playing = 1, Stalled = 2, Paused = 3 };
 
 // The engine's timing, handed to every pass of the mixing thread.
 struct MixTiming {
-  int bufferMs = 500;       // how far ahead the mixing thread renders
-  int updatePeriodMs = 100; // how often it wakes
-  int devicePeriodMs = 46;  // the device's own buffer
+  int bufferMs = 500;       // how far ahead of the speaker the streams render
+  int updatePeriodMs = 100; // how often the mixing thread wakes
+  int devicePeriodMs = 46;  // how much the device takes at a time
+  int deviceBufferMs = 46;  // how much the device holds: part of bufferMs
 };
 
 using SyncId = std::uint32_t;
@@ -56,18 +58,25 @@ class StreamCore {
   // Mixing thread.
   void Produce(const MixTiming& timing) noexcept;
   void FireEndSyncs() noexcept;
-  // Device callback: adds up to kConsumeFrames frames into `mix` (stereo);
-  // `scratch` holds as many stereo frames.
-  void Consume(float* mix, float* scratch, std::size_t frames) noexcept;
+  // Device callback: adds up to kConsumeFrames frames into `mix` (stereo),
+  // the block that starts at device frame `deviceFrame`; `scratch` holds as
+  // many stereo frames. Returns the frames it added (0 when not playing).
+  std::size_t Consume(float* mix, float* scratch, std::size_t frames, std::int64_t deviceFrame) noexcept;
 
   // UI side. The caller serialises these (OutputStream's control mutex).
   Activity CurrentActivity() const;
+  bool IsPlaying() const { return state_.load(std::memory_order_acquire) == kPlaying; }
+  bool IsPaused() const { return state_.load(std::memory_order_acquire) == kPaused; }
   bool Play(bool restart);
   bool Pause();
-  void Stop();
+  // `heardDeviceFrame`: the device frame playing now, to keep what was heard.
+  void Stop(std::int64_t heardDeviceFrame);
   bool Seek(std::int64_t frame);
-  void Flush(const std::int64_t* positionFrames, const std::function<void()>& whileLocked);
-  std::int64_t PositionFrames() const;
+  void Flush(const std::int64_t* positionFrames, const std::function<void()>& whileLocked,
+             std::int64_t heardDeviceFrame);
+  // What is being heard when the device plays device frame
+  // `heardDeviceFrame` (see Mixer::HeardDeviceFrame).
+  std::int64_t PositionFrames(std::int64_t heardDeviceFrame) const;
 
   std::atomic<double> frequencyHz;
   std::atomic<float> volume{1.0f};
@@ -85,6 +94,8 @@ class StreamCore {
   FrameRing* AcquireRing() noexcept;
   void WaitConsumerLeaves(const FrameRing* ring) const;
   void SwapRing(std::int64_t positionBase);
+  // What has been handed to the device, whether heard or not.
+  std::int64_t HandedFrames() const;
   void ApplyGain(float* stereo, std::size_t frames) noexcept;
 
   std::shared_ptr<AudioSource> source_;
@@ -100,6 +111,8 @@ class StreamCore {
   // so the device callback never sees a buffer being emptied under it.
   FrameRing rings_[2];
   std::atomic<FrameRing*> ring_;
+  std::uint64_t ringGenerations_ = 0;  // UI side, under sourceMutex_
+  DeviceTimeline timeline_;
   std::atomic<FrameRing*> consumerHazard_{nullptr};
   // Held by the mixing thread per source read (try_lock only) and by the UI
   // thread while it repositions the source.

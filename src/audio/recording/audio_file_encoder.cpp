@@ -3,7 +3,13 @@
 // size, and a muxer that writes the file.
 #include "audio/recording/audio_file_encoder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -176,6 +182,17 @@ StreamFormat AudioFileEncoder::FileFormat() const {
   return StreamFormat{context_->codec->sample_rate, context_->codec->ch_layout.nb_channels};
 }
 
+// Notes a failed write; the file's own error wins over the one reported,
+// which may only say that the muxer stopped.
+bool AudioFileEncoder::Fail(int avError) {
+  failed_ = true;
+  const int fileError = context_->format->pb != nullptr ? context_->format->pb->error : 0;
+  for (const int error : {fileError, avError}) {
+    if (error == AVERROR(ENOSPC) || error == AVERROR(EDQUOT)) diskFull_ = true;
+  }
+  return false;
+}
+
 bool AudioFileEncoder::Write(const float* interleaved, std::size_t frames) {
   if (failed_ || closed_) return false;
   framesIn_ += static_cast<std::int64_t>(frames);
@@ -199,7 +216,7 @@ bool AudioFileEncoder::Write(const float* interleaved, std::size_t frames) {
     if (!stored) return !(failed_ = true);
     interleaved += static_cast<std::size_t>(chunk) * static_cast<std::size_t>(c.inputLayout.nb_channels);
     frames -= static_cast<std::size_t>(chunk);
-    if (!EncodeFromFifo(false)) return !(failed_ = true);
+    if (!EncodeFromFifo(false)) return Fail(context_->format->pb != nullptr ? context_->format->pb->error : 0);
   }
   return true;
 }
@@ -283,8 +300,50 @@ bool AudioFileEncoder::Close() {
   // stays playable.
   ok = SendFrame(true) && ok;
   ok = av_write_trailer(c.format) == 0 && ok;
+  if (c.format->pb != nullptr && c.format->pb->error < 0) Fail(c.format->pb->error);
   ok = avio_closep(&c.format->pb) == 0 && ok;
-  return ok;
+  if (failed_ && c.codec->codec_id == AV_CODEC_ID_PCM_S16LE) RepairWavSizes();
+  return ok && !failed_;
+}
+
+// A WAV file whose trailer could not be written still says "as long as the
+// file" (0xFFFFFFFF) in its sizes, and may end in part of a frame: the sizes
+// are set from the file and the part cut off. Overwriting eight bytes and
+// shortening the file need no free space.
+void AudioFileEncoder::RepairWavSizes() const {
+  const int fd = ::open(context_->path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat info {};
+  unsigned char header[12];
+  if (::fstat(fd, &info) != 0 || ::pread(fd, header, sizeof header, 0) != sizeof header ||
+      std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0) {
+    ::close(fd);
+    return;
+  }
+  const auto fileSize = static_cast<std::uint64_t>(info.st_size);
+  const auto putLittle32 = [fd](std::uint64_t at, std::uint64_t value) {
+    unsigned char bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
+    return ::pwrite(fd, bytes, 4, static_cast<off_t>(at)) == 4;
+  };
+  const std::uint64_t frameBytes = static_cast<std::uint64_t>(context_->codec->ch_layout.nb_channels) * 2;
+  // The chunks after "WAVE": fmt, maybe LIST, then data.
+  for (std::uint64_t at = 12; at + 8 <= fileSize;) {
+    unsigned char chunk[8];
+    if (::pread(fd, chunk, sizeof chunk, static_cast<off_t>(at)) != sizeof chunk) break;
+    const std::uint64_t size = chunk[4] | (chunk[5] << 8) | (chunk[6] << 16) | (std::uint64_t{chunk[7]} << 24);
+    if (std::memcmp(chunk, "data", 4) == 0) {
+      const std::uint64_t data = (fileSize - at - 8) / frameBytes * frameBytes;
+      if (data + at + 8 < fileSize) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(data + at + 8));
+      }
+      putLittle32(at + 4, std::min<std::uint64_t>(data, 0xFFFFFFFFu));
+      putLittle32(4, std::min<std::uint64_t>(data + at, 0xFFFFFFFFu));
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  ::close(fd);
 }
 
 }  // namespace harkwell::audio

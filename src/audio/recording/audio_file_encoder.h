@@ -57,8 +57,12 @@ class AudioFileEncoder {
   // finishes what was written.
   bool Write(const float* interleaved, std::size_t frames);
   // Flushes the encoder, writes the trailer and closes the file, so it is
-  // complete and playable. False when something could not be written.
+  // complete and playable. After a failed write FFmpeg writes nothing more
+  // (the trailer neither): a WAV file then gets its sizes from what reached
+  // the disk, cut to whole frames. False when something could not be written.
   bool Close();
+  // The disk refused data: full, or over the user's quota.
+  bool DiskFull() const { return diskFull_; }
 
   std::int64_t FramesWritten() const { return framesIn_; }
   // The rate and channel count the file is written with (MP3 holds at most two
@@ -74,7 +78,11 @@ class AudioFileEncoder {
 
   std::unique_ptr<Context> context_;
   std::int64_t framesIn_ = 0;
+  bool Fail(int avError);
+  void RepairWavSizes() const;
+
   bool failed_ = false;
+  bool diskFull_ = false;
   bool closed_ = false;
 };
 

@@ -3,6 +3,8 @@
 // stop, at the end of the stream, when the stream closes and at program stop.
 #include "audio/recording/recorder.h"
 
+#include <sys/statvfs.h>
+
 #include <chrono>
 #include <system_error>
 #include <vector>
@@ -43,6 +45,9 @@ std::string FillNumber(std::string text, int number) {
 
 }  // namespace
 
+// Why a recording stopped by itself.
+enum class StopCause { None, DiskFull, WriteError };
+
 struct Recorder::Session {
   OutputStream* stream = nullptr;
   std::shared_ptr<StreamTap> tap;
@@ -51,31 +56,57 @@ struct Recorder::Session {
   bool detached = false;  // hook and sync removed from the stream
   std::atomic<bool> streamEnded{false};
   std::atomic<bool> stopRequested{false};
+  std::atomic<StopCause> stoppedBy{StopCause::None};
+  std::filesystem::path folder;
   std::thread worker;
 };
 
-// The encoding thread: drains the tap into the file until a stop or the end
-// of the stream, then finishes the file.
-void Recorder::EncodeUntilFinished(Session& session, AudioFileEncoder& encoder) {
+namespace {
+
+bool DiskAlmostFull(const fs::path& folder, std::uint64_t reserveBytes) {
+  if (reserveBytes == 0) return false;
+  struct statvfs info {};
+  if (::statvfs(folder.c_str(), &info) != 0) return false;
+  return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize < reserveBytes;
+}
+
+}  // namespace
+
+// The encoding thread: drains the tap into the file until a stop, the end of
+// the stream, a failed write or a disk about to be full, then finishes the file.
+void Recorder::EncodeUntilFinished(Session& session, AudioFileEncoder& encoder, std::uint64_t diskReserveBytes) {
   std::vector<float> buffer(kPullFrames * static_cast<std::size_t>(session.tap->Format().channels));
-  for (;;) {
+  StopCause cause = StopCause::None;
+  while (cause == StopCause::None) {
     // Read the flags first: whatever was pushed before they were set is
     // drained below, so the file ends with the last block played.
     const bool finishing = session.stopRequested.load(std::memory_order_acquire) ||
                            session.streamEnded.load(std::memory_order_acquire);
     while (const std::size_t frames = session.tap->Pull(buffer.data(), kPullFrames)) {
-      encoder.Write(buffer.data(), frames);
+      if (!encoder.Write(buffer.data(), frames)) {
+        cause = encoder.DiskFull() ? StopCause::DiskFull : StopCause::WriteError;
+        break;
+      }
+      if (DiskAlmostFull(session.folder, diskReserveBytes)) {
+        cause = StopCause::DiskFull;
+        break;
+      }
     }
     if (finishing) break;
-    std::this_thread::sleep_for(kIdleWait);
+    if (cause == StopCause::None) std::this_thread::sleep_for(kIdleWait);
   }
-  encoder.Close();
+  // What was written is finished into a valid file either way.
+  if (!encoder.Close() && cause == StopCause::None) cause = encoder.DiskFull() ? StopCause::DiskFull : StopCause::WriteError;
+  session.stoppedBy.store(cause, std::memory_order_release);
 }
 
 Recorder::Recorder(RecorderNotices notices, RecorderOptions options)
     : notices_(std::move(notices)), options_(std::move(options)) {}
 
-Recorder::~Recorder() { FinishSession(); }
+Recorder::~Recorder() {
+  *alive_ = false;
+  FinishSession();
+}
 
 void Recorder::Speak(std::string_view text) const {
   if (notices_.speak) {
@@ -89,10 +120,16 @@ std::uint64_t Recorder::DroppedFrames() const {
   return session_ ? session_->tap->DroppedFrames() : lastDroppedFrames_;
 }
 
+bool Recorder::IsRecording() const {
+  return recording_ && !(session_ && session_->stoppedBy.load(std::memory_order_acquire) != StopCause::None);
+}
+
 void Recorder::ToggleRecording(OutputStream* stream, const Settings& settings) {
   if (recording_) {
+    const bool stoppedByItself = !IsRecording();
     StopRecording();
-    return;
+    // R after a recording stopped by itself starts a new one.
+    if (!stoppedByItself) return;
   }
   if (stream == nullptr) {
     Speak(Localize("Nothing to record"));
@@ -116,8 +153,24 @@ void Recorder::ToggleRecording(OutputStream* stream, const Settings& settings) {
   auto session = std::make_unique<Session>();
   session->stream = stream;
   session->tap = std::make_shared<StreamTap>(streamFormat, options_.bufferSeconds);
+  session->folder = folder;
   Session* raw = session.get();
-  session->worker = std::thread([raw, encoder = std::move(encoder)] { EncodeUntilFinished(*raw, *encoder); });
+  session->worker = std::thread([this, raw, encoder = std::move(encoder), reserve = options_.diskReserveBytes,
+                                 alive = alive_] {
+    EncodeUntilFinished(*raw, *encoder, reserve);
+    if (raw->stoppedBy.load(std::memory_order_acquire) == StopCause::None) return;
+    // Stopped by itself: said at once, on the UI thread when there is one.
+    if (!notices_.postToUiThread) {
+      harkwell::Speak(Localize(raw->stoppedBy.load() == StopCause::DiskFull ? "Recording stopped: disk full"
+                                                                           : "Recording stopped: write error"),
+                      true);
+      return;
+    }
+    notices_.postToUiThread([this, raw, alive] {
+      // The session may have been stopped (and another started) meanwhile.
+      if (*alive && session_.get() == raw && recording_ && !IsRecording()) StopRecording();
+    });
+  });
   session->hook = stream->AddTap(session->tap);
   session->endSync = stream->AddEndSync([raw] { raw->streamEnded.store(true, std::memory_order_release); });
   session_ = std::move(session);
@@ -158,9 +211,14 @@ bool Recorder::WritingFile() const {
 
 void Recorder::StopRecording() {
   if (!recording_) return;
+  const StopCause cause = session_ ? session_->stoppedBy.load(std::memory_order_acquire) : StopCause::None;
   FinishSession();
   recording_ = false;
-  Speak(Localize("Recording stopped"));
+  switch (cause) {
+    case StopCause::None: Speak(Localize("Recording stopped")); break;
+    case StopCause::DiskFull: Speak(Localize("Recording stopped: disk full")); break;
+    case StopCause::WriteError: Speak(Localize("Recording stopped: write error")); break;
+  }
   if (notices_.statusChanged) notices_.statusChanged();
 }
 

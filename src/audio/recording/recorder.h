@@ -30,6 +30,9 @@ struct RecorderNotices {
   std::function<void(std::string_view text)> showWarning;
   std::function<void(std::string_view text)> showError;
   std::function<void()> statusChanged;
+  // Runs a task on the UI thread (the port's CallOnUiThread): how a recording
+  // that stopped by itself (the disk is full) is reported there.
+  std::function<void(std::function<void()>)> postToUiThread;
 };
 
 struct RecorderOptions {
@@ -38,6 +41,10 @@ struct RecorderOptions {
   double bufferSeconds = 10.0;
   // FFmpeg encoder per format (WAV, MP3, OGG, FLAC); null is the usual one.
   std::array<const char*, 4> codecNames{};
+  // A recording stops, its file finished, when the disk has less than this
+  // free: the file's last pages and trailer then still fit. 0 writes until a
+  // write fails.
+  std::uint64_t diskReserveBytes = 256 * 1024;
   EnvironmentLookup environment = ProcessEnvironment();
 };
 
@@ -52,16 +59,18 @@ class Recorder {
   // The R key and the scheduler's record action: stops a recording, else
   // starts one of `stream` (null when nothing is open). UI thread.
   void ToggleRecording(OutputStream* stream, const Settings& settings);
-  // Stops and announces a recording; nothing when none runs. UI thread.
+  // Stops and announces a recording ("Recording stopped", or why it stopped
+  // by itself); nothing when none runs. UI thread.
   void StopRecording();
   // The owner calls this before it destroys `stream`: a recording of it is
   // finished (the file completed) while the recording flag stays set until
   // the next toggle, as when the stream ends.
   void StreamClosing(const OutputStream& stream);
 
-  bool IsRecording() const { return recording_; }
+  // False as soon as a recording has stopped by itself (disk full).
+  bool IsRecording() const;
   // Whether a file is being written: false once the recorded stream has
-  // closed or ended, while IsRecording stays true until the next toggle.
+  // closed or ended.
   bool WritingFile() const;
   // The file being (or last) written.
   const std::filesystem::path& FilePath() const { return filePath_; }
@@ -71,7 +80,8 @@ class Recorder {
 
  private:
   struct Session;
-  static void EncodeUntilFinished(Session& session, AudioFileEncoder& encoder);
+  static void EncodeUntilFinished(Session& session, AudioFileEncoder& encoder, std::uint64_t diskReserveBytes);
+  void ReportStoppedByItself(Session& session);
   bool StartEncoder(const std::filesystem::path& folder, const Settings& settings, RecordingFormat format,
                     StreamFormat streamFormat, std::unique_ptr<AudioFileEncoder>& encoder);
   void FinishSession();
@@ -83,6 +93,9 @@ class Recorder {
   std::filesystem::path filePath_;
   std::uint64_t lastDroppedFrames_ = 0;
   std::unique_ptr<Session> session_;
+  // Cleared when the recorder goes, so a report posted to the UI thread late
+  // does nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace harkwell::audio

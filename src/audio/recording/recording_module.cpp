@@ -15,6 +15,7 @@ RecorderNotices NoticesThrough(UiPort& port, const std::function<void()>& refres
   notices.showWarning = [&port](std::string_view text) { port.ShowMessage(text, "Harkwell", MessageIcon::Warning); };
   notices.showError = [&port](std::string_view text) { port.ShowMessage(text, "Harkwell", MessageIcon::Error); };
   notices.statusChanged = refreshStatus;
+  notices.postToUiThread = [&port](std::function<void()> task) { port.CallOnUiThread(std::move(task)); };
   return notices;
 }
 

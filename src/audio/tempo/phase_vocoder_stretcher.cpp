@@ -5,6 +5,19 @@
 // bins to the transposed frequency and turn it by one rotation that continues
 // the peak's synthesis phase. All channels get the same rotation per bin,
 // which keeps their phase relations (the stereo image) intact.
+//
+// Attacks: at speed s a block analysed at input time a and placed at output
+// time b lays an onset at input offset d from its start at output offset d,
+// while the onset belongs at W/2 + (d - W/2)/s (W the block): a block with
+// the onset on one side of its centre sounds it early, by (W/2 - d)(1 - 1/s)
+// (pre-echo), on the other side late (a blurred, doubled attack). Such a
+// block is analysed that much earlier or later instead, so that the onset
+// lands on time; consecutive moved blocks then step through the input at
+// the output's own pace, in step with one another, and their phases are
+// reset to the analysis phases, so the attack comes out as in the input.
+// Analysing later needs input in hand: the analysis runs a fixed lookahead
+// behind the newest input (half a block, enough up to twice the speed; beyond
+// it the latest moves are cut short, which leaves some blur after the onset).
 
 #include "audio/tempo/phase_vocoder_stretcher.h"
 
@@ -26,6 +39,20 @@ constexpr float kOnsetRatio = 0.1f;
 // the sound (about 20 blocks to fall below -60 dB).
 constexpr double kRotationDecay = 0.7;
 
+// Onset detection: frames of 128 input frames (2.9 ms at 44.1 kHz); an onset
+// is a frame ten times (10 dB) as energetic as each of the four before it,
+// no quieter than 40 dB under the loudest frame of the last seconds, at
+// least eight frames after the previous onset.
+constexpr std::int64_t kDetectorFrame = 128;
+constexpr double kOnsetRise = 10.0;
+constexpr double kOnsetFloor = 1e-4;
+constexpr double kSilentEnergy = 1e-10;
+constexpr double kLoudestDecay = 0.999;  // per frame: forgotten after a few seconds
+constexpr std::int64_t kOnsetSpacing = 8 * kDetectorFrame;
+// Within the onset's frame (or the one before), the onset is the first frame
+// at half the frame's peak.
+constexpr float kOnsetPeakShare = 0.5f;
+
 std::size_t PowerOfTwoAtLeast(std::size_t value) {
   std::size_t size = 4;
   while (size < value) size <<= 1;
@@ -44,6 +71,7 @@ void PhaseVocoderStretcher::Configure(int channels, int blockSamples, int interv
   blockSamples_ = std::max(16, blockSamples);
   intervalSamples_ = std::clamp(intervalSamples, 1, blockSamples_ / 2);
   split_ = splitComputation;
+  lookahead_ = blockSamples_ / 2;
   fftSize_ = PowerOfTwoAtLeast(static_cast<std::size_t>(blockSamples_));
   bins_ = fftSize_ / 2 + 1;
   fft_ = std::make_unique<RealFft>(fftSize_);
@@ -51,7 +79,10 @@ void PhaseVocoderStretcher::Configure(int channels, int blockSamples, int interv
 
   const auto channelCount = static_cast<std::size_t>(channels_);
   const auto block = static_cast<std::size_t>(blockSamples_);
-  const std::size_t inputRingSize = PowerOfTwoAtLeast(block + 1);
+  // A block may be analysed up to half a block further back than its usual
+  // place, which is the lookahead behind the newest input (see the top).
+  const std::size_t inputRingSize =
+      PowerOfTwoAtLeast(block + block / 2 + static_cast<std::size_t>(lookahead_) + 1);
   inputMask_ = inputRingSize - 1;
   inputRing_.assign(inputRingSize * channelCount, 0.0f);
   const std::size_t outputRingSize =
@@ -74,6 +105,7 @@ void PhaseVocoderStretcher::Configure(int channels, int blockSamples, int interv
   regionStarts_.assign(bins_ + 1, 0);
   peaks_.clear();
   regionStarts_.clear();
+  detectorHistory_.assign(2 * kDetectorFrame, 0.0f);
   Reset();
 }
 
@@ -118,6 +150,14 @@ void PhaseVocoderStretcher::Reset() {
   stagesDone_ = 0;
   previousAnalysisEnd_ = 0;
   hasPrevious_ = false;
+  onsetCount_ = 0;
+  frameEnergy_ = 0.0;
+  frameStart_ = 0;
+  std::fill(std::begin(recentEnergies_), std::end(recentEnergies_), 0.0);
+  loudestEnergy_ = 0.0;
+  lastOnset_ = -kOnsetSpacing;
+  std::fill(detectorHistory_.begin(), detectorHistory_.end(), 0.0f);
+  resetPhases_ = false;
 }
 
 void PhaseVocoderStretcher::Process(const float* const* inputs, int inputFrames,
@@ -125,6 +165,7 @@ void PhaseVocoderStretcher::Process(const float* const* inputs, int inputFrames,
   if (!fft_ || inputFrames < 0 || outputFrames < 0) return;
   const std::int64_t n = inputFrames;
   const std::int64_t m = outputFrames;
+  if (n > 0 && m > 0) speed_ = static_cast<double>(n) / static_cast<double>(m);
   const std::int64_t stageSpacing =
       split_ ? std::max<std::int64_t>(1, intervalSamples_ / StageCount()) : intervalSamples_;
   int pushed = 0;
@@ -153,15 +194,74 @@ void PhaseVocoderStretcher::Process(const float* const* inputs, int inputFrames,
 void PhaseVocoderStretcher::PushInput(const float* const* inputs, int from, int to) {
   if (to <= from) return;
   const std::size_t ringSize = inputMask_ + 1;
-  for (int channel = 0; channel < channels_; ++channel) {
-    float* ring = inputRing_.data() + static_cast<std::size_t>(channel) * ringSize;
-    const float* input = inputs != nullptr ? inputs[channel] : nullptr;
-    for (int i = from; i < to; ++i) {
-      const auto position = static_cast<std::size_t>(inputCount_ + (i - from)) & inputMask_;
-      ring[position] = input != nullptr ? input[i] : 0.0f;
+  for (int i = from; i < to; ++i) {
+    const std::int64_t position = inputCount_ + (i - from);
+    const auto slot = static_cast<std::size_t>(position) & inputMask_;
+    double energy = 0.0;
+    float peak = 0.0f;
+    for (int channel = 0; channel < channels_; ++channel) {
+      const float* input = inputs != nullptr ? inputs[channel] : nullptr;
+      const float value = input != nullptr ? input[i] : 0.0f;
+      inputRing_[static_cast<std::size_t>(channel) * ringSize + slot] = value;
+      energy += static_cast<double>(value) * value;
+      peak = std::max(peak, std::abs(value));
     }
+    DetectOnsets(position, static_cast<float>(energy), peak);
   }
   inputCount_ += to - from;
+}
+
+void PhaseVocoderStretcher::DetectOnsets(std::int64_t position, float energy, float peak) {
+  const auto offset = static_cast<std::size_t>(position - frameStart_);
+  frameEnergy_ += energy;
+  detectorHistory_[static_cast<std::size_t>(kDetectorFrame) + offset] = peak;
+  if (position + 1 < frameStart_ + kDetectorFrame) return;
+  const double frameEnergy = frameEnergy_ / static_cast<double>(kDetectorFrame);
+  const double before = *std::max_element(std::begin(recentEnergies_), std::end(recentEnergies_));
+  loudestEnergy_ = std::max(frameEnergy, loudestEnergy_ * kLoudestDecay);
+  if (frameEnergy > kOnsetRise * before && frameEnergy > kOnsetFloor * loudestEnergy_ &&
+      frameEnergy > kSilentEnergy && frameStart_ - lastOnset_ >= kOnsetSpacing) {
+    const float framePeak = *std::max_element(detectorHistory_.begin() + kDetectorFrame, detectorHistory_.end());
+    std::int64_t at = 0;
+    while (detectorHistory_[static_cast<std::size_t>(at)] < kOnsetPeakShare * framePeak) ++at;
+    lastOnset_ = frameStart_ - kDetectorFrame + at;
+    onsets_[onsetCount_++ % kOnsetSlots] = lastOnset_;
+  }
+  std::move(std::begin(recentEnergies_) + 1, std::end(recentEnergies_), std::begin(recentEnergies_));
+  recentEnergies_[std::size(recentEnergies_) - 1] = frameEnergy;
+  std::copy(detectorHistory_.begin() + kDetectorFrame, detectorHistory_.end(), detectorHistory_.begin());
+  frameEnergy_ = 0.0;
+  frameStart_ += kDetectorFrame;
+}
+
+std::int64_t PhaseVocoderStretcher::OnsetShift() {
+  resetPhases_ = false;
+  if (speed_ == 1.0) return 0;
+  const std::int64_t first = inputCount_ - lookahead_ - blockSamples_;
+  const double block = blockSamples_;
+  const double half = 0.5 * block;
+  const double slope = 1.0 - 1.0 / speed_;
+  // Every block that holds the onset where it usually is, or would hold it
+  // once moved, is moved: one that held it only once moved would otherwise
+  // lay the first moments after the onset before it, or the last ones
+  // before it after it. The onset that would land earliest decides: every
+  // other one then lands late rather than early.
+  double shift = 0.0;
+  bool found = false;
+  for (std::size_t i = 0; i < std::min(onsetCount_, kOnsetSlots); ++i) {
+    const auto offset = static_cast<double>(onsets_[i] - first);
+    const double offBy = (offset - half) * slope;
+    const double movedOffset = offset - offBy;
+    if ((offset < 0.0 || offset >= block) && (movedOffset < 0.0 || movedOffset >= block)) continue;
+    if (!found || offBy < shift) shift = offBy;
+    found = true;
+  }
+  if (!found) return 0;
+  const auto kept = static_cast<std::int64_t>(inputMask_ + 1) - blockSamples_ - lookahead_ - 1;
+  const std::int64_t moved = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::llround(shift)),
+                                                      -std::min<std::int64_t>(blockSamples_ / 2, kept), lookahead_);
+  resetPhases_ = true;
+  return moved;
 }
 
 void PhaseVocoderStretcher::Emit(float* const* outputs, int offset, int count) {
@@ -180,20 +280,21 @@ void PhaseVocoderStretcher::Emit(float* const* outputs, int offset, int count) {
 
 void PhaseVocoderStretcher::OnBoundary() {
   if (blockPending_) RunStagesUpTo(StageCount());
-  // Capture the newest block of input now: the stages may run later, after
-  // more input has arrived.
+  // Capture the block of input now (moved for an onset): the stages may run
+  // later, after more input has arrived.
+  const std::int64_t end = inputCount_ - lookahead_ + OnsetShift();
   const auto block = static_cast<std::size_t>(blockSamples_);
   const std::size_t ringSize = inputMask_ + 1;
   for (int channel = 0; channel < channels_; ++channel) {
     const float* ring = inputRing_.data() + static_cast<std::size_t>(channel) * ringSize;
     float* frame = frames_.data() + static_cast<std::size_t>(channel) * block;
-    const std::int64_t first = inputCount_ - blockSamples_;
+    const std::int64_t first = end - blockSamples_;
     for (std::size_t i = 0; i < block; ++i) {
       const std::int64_t position = first + static_cast<std::int64_t>(i);
       frame[i] = position < 0 ? 0.0f : ring[static_cast<std::size_t>(position) & inputMask_];
     }
   }
-  blockAnalysisEnd_ = inputCount_;
+  blockAnalysisEnd_ = end;
   blockStart_ = outputCount_;
   blockPlacement_ = outputCount_ + (split_ ? intervalSamples_ : 0);
   blockPending_ = true;
@@ -331,7 +432,10 @@ void PhaseVocoderStretcher::TransformSpectrum() {
     const int peak = peaks_[p];
     const auto peakBin = static_cast<std::size_t>(peak);
     const double target = MapFrequency(PeakFrequency(peak, analysisHop));
-    const auto shift = static_cast<std::int64_t>(std::lround(target * binsPerRadian - peak));
+    // Untransposed, a partial stays in its bins: an estimate that strays past
+    // half a bin must not move the region (and smear what it holds).
+    const auto shift =
+        transposeFactor_ == 1.0 ? std::int64_t{0} : static_cast<std::int64_t>(std::lround(target * binsPerRadian - peak));
     const std::int64_t outputPeak = peak + shift;
     if (outputPeak < 0 || outputPeak > lastBin) continue;
     const auto outputPeakBin = static_cast<std::size_t>(outputPeak);
@@ -347,6 +451,7 @@ void PhaseVocoderStretcher::TransformSpectrum() {
     // let any offset picked up earlier fade out instead of jumping, so the
     // stretcher becomes transparent without a click.
     if (transparent) rotation *= kRotationDecay;
+    if (resetPhases_) rotation = 0.0;
     const Complex turn(static_cast<float>(std::cos(rotation)),
                        static_cast<float>(std::sin(rotation)));
     for (int k = regionStarts_[p]; k < regionStarts_[p + 1]; ++k) {

@@ -2,6 +2,11 @@
 // phase locking around spectral peaks, on the program's real FFT. Takes n
 // input frames and gives m output frames per call, so any speed comes from
 // the ratio the caller chooses; transposition moves whole peak regions.
+// Attacks are kept where they belong: onsets are found in the input, and a
+// block that holds one is analysed a little earlier or later so that the
+// onset lands exactly at its time at this speed (instead of early, the smear
+// heard as pre-echo, or late, a blurred attack), with its phases reset so
+// the attack stays as sharp as in the input.
 #pragma once
 
 #include <complex>
@@ -33,7 +38,7 @@ class PhaseVocoderStretcher {
   void Process(const float* const* inputs, int inputFrames, float* const* outputs,
                int outputFrames);
 
-  int InputLatency() const { return blockSamples_ / 2; }
+  int InputLatency() const { return blockSamples_ / 2 + lookahead_; }
   int OutputLatency() const { return blockSamples_ / 2 + (split_ ? intervalSamples_ : 0); }
   int Channels() const { return channels_; }
   int BlockSamples() const { return blockSamples_; }
@@ -45,6 +50,13 @@ class PhaseVocoderStretcher {
 
   void BuildWindows();
   void PushInput(const float* const* inputs, int from, int to);
+  // Onset detection on the input as it arrives (energy per short frame
+  // against the frames just before it).
+  void DetectOnsets(std::int64_t position, float energy, float peak);
+  // How far from its usual place (the block ending `lookahead_` before the
+  // newest input) the next block is analysed, so that an onset in it lands
+  // on time: negative is earlier. Sets resetPhases_.
+  std::int64_t OnsetShift();
   void Emit(float* const* outputs, int offset, int count);
   // At a block boundary: finish the block due now, start the next one.
   void OnBoundary();
@@ -61,6 +73,7 @@ class PhaseVocoderStretcher {
   int channels_ = 0;
   int blockSamples_ = 0;
   int intervalSamples_ = 0;
+  int lookahead_ = 0;  // input the analysis keeps in hand, for onsets
   bool split_ = false;
   std::size_t fftSize_ = 0;
   std::size_t bins_ = 0;
@@ -75,6 +88,19 @@ class PhaseVocoderStretcher {
   std::vector<float> inputRing_;
   std::size_t inputMask_ = 0;
   std::int64_t inputCount_ = 0;
+  double speed_ = 1.0;  // input frames per output frame, of the last call
+
+  // Onsets: the input frames where they start, newest last.
+  static constexpr std::size_t kOnsetSlots = 32;
+  std::int64_t onsets_[kOnsetSlots] = {};
+  std::size_t onsetCount_ = 0;
+  double frameEnergy_ = 0.0;         // the detector frame being summed
+  std::int64_t frameStart_ = 0;
+  double recentEnergies_[4] = {};    // the frames before it
+  double loudestEnergy_ = 0.0;       // slowly forgotten
+  std::int64_t lastOnset_ = -1000000;
+  std::vector<float> detectorHistory_;  // peak over the channels, two frames
+  bool resetPhases_ = false;
   std::vector<float> outputRing_;
   std::size_t outputMask_ = 0;
   std::int64_t outputCount_ = 0;

@@ -1,6 +1,7 @@
-// SignalsmithProcessor: pull 1024 source frames, stretch them into
-// n / speed + 0.5 output frames, queue the result; prime the stretcher's
-// latency on open and after every seek, and drain it at the end.
+// SignalsmithProcessor: pull 1024 source frames, stretch them into what the
+// source read so far owes at its speeds (about n / speed), queue the result;
+// prime the stretcher's latency on open and after every seek, and drain it at
+// the end.
 
 #include "audio/tempo/signalsmith_processor.h"
 
@@ -122,6 +123,7 @@ void SignalsmithProcessor::Prime(DecodingStream& source) {
   stretcher_.Process(inputPointers_.data(), static_cast<int>(inputFrames), nullptr,
                      static_cast<int>(outputFrames));
   owedOutputFrames_ = static_cast<double>(read) / speed;
+  primingOwed_ = owedOutputFrames_;
 }
 
 std::size_t SignalsmithProcessor::ReadDeinterleaved(DecodingStream& source, std::size_t frames) {
@@ -168,7 +170,12 @@ bool SignalsmithProcessor::PullStep(DecodingStream& source) {
   }
   const double speed = SpeedLocked();
   owedOutputFrames_ += static_cast<double>(read) / speed;
-  RunStretcher(inputPointers_.data(), read, OutputFramesFor(read, speed));
+  // Rounded on the running totals, not per pull: the length stays exact to a
+  // frame however many pulls it takes.
+  // What priming read is paid back by the tail, after the source's end.
+  const double owed = std::round(owedOutputFrames_ - primingOwed_ - emittedOutputFrames_);
+  const auto frames = static_cast<std::size_t>(std::clamp(owed, 1.0, static_cast<double>(outputCapacity_)));
+  RunStretcher(inputPointers_.data(), read, frames);
   return true;
 }
 

@@ -58,6 +58,7 @@ class SignalsmithProcessor final : public TempoProcessor {
   std::size_t outputCapacity_ = 0;
   SampleQueue queue_;
   double owedOutputFrames_ = 0.0;  // what the input consumed so far promises
+  double primingOwed_ = 0.0;      // the part of it that priming read
   double emittedOutputFrames_ = 0.0;
   bool sourceEnded_ = false;
   bool ended_ = false;

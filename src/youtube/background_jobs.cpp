@@ -9,7 +9,7 @@ namespace harkwell {
 
 BackgroundJobs::~BackgroundJobs() { StopAll(); }
 
-CancelFlag BackgroundJobs::Start(std::function<void(const std::atomic<bool>& cancel)> work) {
+JobCancelFlag BackgroundJobs::Start(std::function<void(const std::atomic<bool>& cancel)> work) {
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   std::lock_guard lock(mutex_);
   JoinFinished();

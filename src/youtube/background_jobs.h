@@ -12,7 +12,7 @@
 
 namespace harkwell {
 
-using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+using JobCancelFlag = std::shared_ptr<std::atomic<bool>>;
 
 class BackgroundJobs {
  public:
@@ -23,7 +23,7 @@ class BackgroundJobs {
 
   // Runs `work` on a new thread and returns its cancel flag; nothing (and
   // nothing run) after StopAll or when no thread can be had.
-  CancelFlag Start(std::function<void(const std::atomic<bool>& cancel)> work);
+  JobCancelFlag Start(std::function<void(const std::atomic<bool>& cancel)> work);
   // Sets every job's flag and waits for every job to end. Later Start calls
   // run nothing. Call on the thread that started the jobs, never on a job.
   void StopAll();
@@ -32,7 +32,7 @@ class BackgroundJobs {
 
  private:
   struct Job {
-    CancelFlag cancel;
+    JobCancelFlag cancel;
     std::shared_ptr<std::atomic<bool>> finished;
     std::thread thread;
   };

@@ -103,7 +103,7 @@ void YouTubePlayback::StartRefresh(const std::string& id) {
     busy_.insert(id);
   }
   const std::string webBase = host_.webBase();
-  const CancelFlag job = host_.jobs.Start([this, cache, ytdlp, webBase, id](const std::atomic<bool>& cancel) {
+  const JobCancelFlag job = host_.jobs.Start([this, cache, ytdlp, webBase, id](const std::atomic<bool>& cancel) {
     RefreshCachedAudio(cache, ytdlp, webBase, id, &cancel);
     std::lock_guard lock(mutex_);
     busy_.erase(busy_.find(id));

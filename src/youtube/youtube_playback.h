@@ -68,7 +68,7 @@ class YouTubePlayback {
   std::multiset<std::string> busy_;
   std::intptr_t nextTicket_ = 0;
   std::intptr_t pendingTicket_ = 0;  // the download the user waits for; 0 when none
-  CancelFlag pendingJob_;
+  JobCancelFlag pendingJob_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -103,7 +103,7 @@ class YouTubeSearchController {
   bool searching_ = false;
   bool loading_ = false;
   unsigned generation_ = 0;
-  CancelFlag job_;
+  JobCancelFlag job_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -76,6 +76,7 @@ void MainWindow::TranslateMenuBar() {
     TranslateMenuTitle(menuBar, index);
     TranslateMenu(menuBar->GetMenu(index));
   }
+  LabelPlainKeyItems(menuBar);
   menuBar->Refresh();
 }
 

@@ -20,10 +20,6 @@ void NameWidgetAfterLabel(GtkWidget* widget, wxStaticText* label) {
 
 }  // namespace
 
-void NameControlAfterLabel(wxWindow* control, wxStaticText* label) {
-  if (control != nullptr) NameWidgetAfterLabel(static_cast<GtkWidget*>(control->GetHandle()), label);
-}
-
 void NameListAfterLabel(wxListBox* list, wxStaticText* label) {
   GtkWidget* outer = list != nullptr ? static_cast<GtkWidget*>(list->GetHandle()) : nullptr;
   if (outer == nullptr || !GTK_IS_BIN(outer)) return;

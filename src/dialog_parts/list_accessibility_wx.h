@@ -13,8 +13,4 @@ namespace harkwell {
 void NameListAfterLabel(wxListBox* list, wxStaticText* label);
 void NameListAfterLabel(wxDataViewListCtrl* list, wxStaticText* label);
 
-// Any other control whose label GTK does not tie to it by itself (it ties a
-// label only through its mnemonic: "Search" without "&" names nothing).
-void NameControlAfterLabel(wxWindow* control, wxStaticText* label);
-
 }  // namespace harkwell

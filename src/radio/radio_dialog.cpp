@@ -21,6 +21,7 @@
 
 #include "base/command_ids.h"
 #include "base/module_set.h"
+#include "dialog_parts/accessible_label_wx.h"
 #include "dialog_parts/dialog_registry_wx.h"
 #include "dialog_parts/list_accessibility_wx.h"
 #include "radio/radio_controller.h"
@@ -132,7 +133,7 @@ class RadioDialog : public wxDialog {
     source_->SetSelection(static_cast<int>(StationSource::kRadioBrowser));
     auto* searchLabel = new wxStaticText(page, wxID_ANY, FromUtf8(texts_.searchLabel));
     search_ = new wxTextCtrl(page, kSearchFieldId, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
-    NameControlAfterLabel(search_, searchLabel);
+    LabelControlBy(search_, searchLabel);
     auto* searchButton = new wxButton(page, kSearchButtonId, FromUtf8(texts_.searchButton));
     countryLabel_ = new wxStaticText(page, kCountryLabelId, FromUtf8(texts_.countryLabel));
     // Editable: a country can be typed as well as chosen.

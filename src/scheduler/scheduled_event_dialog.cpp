@@ -20,7 +20,7 @@
 #include <array>
 #include <utility>
 
-#include "dialog_parts/accessible_name_wx.h"
+#include "dialog_parts/accessible_label_wx.h"
 #include "dialog_parts/message_icon_wx.h"
 #include "i18n/localize.h"
 #include "scheduler/date_layout.h"

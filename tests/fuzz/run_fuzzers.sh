@@ -20,7 +20,12 @@ for source in "$fuzz_sources"/*_fuzz.cpp; do
   targets+=("$(basename "$source" .cpp)")
 done
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$root"
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
   -DHARKWELL_FUZZ=ON -DHARKWELL_GUI=OFF -DHARKWELL_TESTS=ON -DHARKWELL_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]}"
 

@@ -39,14 +39,16 @@ def english():
     # 43 commands and the Recent Files submenu.
     if total != 44:
         fail("%d menu items, expected 44" % total)
-    # Every shortcut GTK can show is shown; it shows none for the plain arrow keys.
+    # Every shortcut is shown, the plain arrow keys too (GTK refuses them as
+    # accelerators, the program shows them all the same).
     shown = sum(1 for value in accelerators.values() if value)
     for name, accelerator in (("Open...", "<Primary>o"), ("Exit", "<Alt>F4"), ("Play/Pause", "space"),
-                              ("Shuffle", "h"), ("Speak Total", "<Primary><Shift>t"), ("Options...", "<Primary>comma")):
+                              ("Shuffle", "h"), ("Speak Total", "<Primary><Shift>t"), ("Options...", "<Primary>comma"),
+                              ("Seek Backward", "Left"), ("Volume Down", "Down")):
         if accelerators.get(name, "").lower() != accelerator.lower():
             fail("%s shows %r, expected %r" % (name, accelerators.get(name), accelerator))
-    if shown != 27:
-        fail("%d items show an accelerator, expected 27: %r" % (shown, accelerators))
+    if shown != 31:
+        fail("%d items show an accelerator, expected 31: %r" % (shown, accelerators))
     wid = window_id()
     press(wid, "h", "!Shuffle on")
     press(wid, "e", "Repeat track")
@@ -71,6 +73,12 @@ def french():
     titles = [menu.name for menu in bar]
     if titles[0] != "Fichier" or titles[1] == "Playback":
         fail("the menu bar is not French: %r" % titles)
+    # The items of the plain arrow keys are French too, and show their keys.
+    playback = {item.name: accelerator_of(item) for item in menu_items(bar[1])}
+    for name, key in (("Reculer", "Left"), ("Avancer", "Right"), ("Monter le volume", "Up"),
+                      ("Baisser le volume", "Down")):
+        if playback.get(name) != key:
+            fail("%r shows %r, expected %r; the Playback menu: %r" % (name, playback.get(name), key, playback))
     press(window_id(), "h", "!Lecture aléatoire activée")
     exit_item = [item for item in menu_items(bar[0])][-1]
     exit_item.queryAction().doAction(0)

@@ -40,10 +40,14 @@ def shuffle_on():
 
 
 def without_text_handlers():
-    """No program on this desktop opens text files (nor anything else)."""
-    empty = os.path.join(WORK, "no-applications")
-    os.makedirs(empty, exist_ok=True)
-    os.environ["XDG_DATA_DIRS"] = empty
+    """The system's shared data (icons, MIME types) without its applications:
+    no program on this desktop opens text files."""
+    share = os.path.join(WORK, "share-without-applications")
+    os.makedirs(share, exist_ok=True)
+    for name in os.listdir("/usr/share"):
+        if name != "applications":
+            os.symlink(os.path.join("/usr/share", name), os.path.join(share, name))
+    os.environ["XDG_DATA_DIRS"] = share
 
 
 def open_readme():
@@ -176,7 +180,7 @@ def accessible():
 
     keys("ctrl+o")
     dialog = wait_for("the Open dialog", lambda: find_window("Open"))
-    if dialog.getRole() != pyatspi.ROLE_DIALOG:
+    if dialog.getRole() not in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_FILE_CHOOSER):
         fail("the Open dialog has the role %s" % dialog.getRoleName())
 
     def listed():
@@ -220,6 +224,7 @@ def readme():
     os.chmod(editor, 0o755)
     with open(os.path.join(applications, "test-editor.desktop"), "w") as entry:
         entry.write("[Desktop Entry]\nType=Application\nName=Test Editor\nExec=%s %%f\nMimeType=text/plain;\n" % editor)
+    os.makedirs(os.environ["XDG_CONFIG_HOME"], exist_ok=True)
     with open(os.path.join(os.environ["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as defaults:
         defaults.write("[Default Applications]\ntext/plain=test-editor.desktop\n")
     process = start_program()

@@ -25,7 +25,7 @@ inline constexpr UnwiredRange kUnwiredMessages[] = {
     {1034, 1034, "tray icon"},
 };
 
-inline constexpr UnwiredRange kUnwiredTimers[] = {
-};
+// Every timer has its owner now; an empty array is not valid C++.
+inline constexpr std::span<const UnwiredRange> kUnwiredTimers{};
 
 }  // namespace harkwell

@@ -202,6 +202,7 @@ std::vector<std::string> WxUiPort::AskOpenFiles(const PickerRequest& request) {
   const std::string caption = request.caption.empty() ? Localize("Open") : request.caption;
   wxFileDialog dialog(window_, FromUtf8(caption), PickerStartFolder(), wxEmptyString,
                       request.wildcard.empty() ? wxString("*") : CaseBlindWildcard(FromUtf8(request.wildcard)), style);
+  LabelPickerButtons(dialog, "Open");
   if (dialog.ShowModal() != wxID_OK) return paths;
   RememberPickerFolder(dialog.GetDirectory());
   wxArrayString chosen;
@@ -213,6 +214,7 @@ std::vector<std::string> WxUiPort::AskOpenFiles(const PickerRequest& request) {
 std::optional<std::string> WxUiPort::AskFolder(const PickerRequest& request) {
   if (window_ == nullptr) return std::nullopt;
   wxDirDialog dialog(window_, FromUtf8(request.caption), PickerStartFolder(), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  LabelPickerButtons(dialog, "Open");
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   RememberPickerFolder(dialog.GetPath());
   return std::string(dialog.GetPath().utf8_str());

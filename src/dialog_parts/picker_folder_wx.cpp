@@ -1,11 +1,17 @@
 // The pickers' start folder and their case-blind patterns.
 #include "dialog_parts/picker_folder_wx.h"
 
+#include <wx/dialog.h>
 #include <wx/filefn.h>
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
 
-#include <glib.h>
+#include <gtk/gtk.h>
+
+#include <string>
+#include <utility>
+
+#include "i18n/localize.h"
 
 namespace harkwell {
 namespace {
@@ -47,6 +53,17 @@ wxString CaseBlindWildcard(const wxString& wildcard) {
     parts[index] = wxJoin(patterns, ';', '\0');
   }
   return wxJoin(parts, '|', '\0');
+}
+
+void LabelPickerButtons(wxDialog& picker, std::string_view accept) {
+  GtkWidget* handle = picker.GetHandle();
+  if (handle == nullptr || !GTK_IS_DIALOG(handle)) return;
+  const std::pair<int, std::string> buttons[] = {{GTK_RESPONSE_CANCEL, Localize("BTN_CANCEL")},
+                                                 {GTK_RESPONSE_ACCEPT, Localize(accept)}};
+  for (const auto& [response, label] : buttons) {
+    GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(handle), response);
+    if (button != nullptr && GTK_IS_BUTTON(button)) gtk_button_set_label(GTK_BUTTON(button), label.c_str());
+  }
 }
 
 }  // namespace harkwell

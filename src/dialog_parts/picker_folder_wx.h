@@ -5,6 +5,10 @@
 
 #include <wx/string.h>
 
+#include <string_view>
+
+class wxDialog;
+
 namespace harkwell {
 
 wxString PickerStartFolder();
@@ -13,5 +17,8 @@ void RememberPickerFolder(const wxString& folder);
 // A file dialog's wildcard whose patterns match extensions in any case
 // ("*.mp3" also finds LOUD.MP3): GTK compares patterns case by case.
 wxString CaseBlindWildcard(const wxString& wildcard);
+// A GTK picker's two buttons in the program's language (GTK labels them in
+// the system's): Cancel, and `accept` (the catalogue key of Open or Save).
+void LabelPickerButtons(wxDialog& picker, std::string_view accept);
 
 }  // namespace harkwell

@@ -123,6 +123,7 @@ class PlaylistManagerDialog final : public wxDialog, public PlaylistManagerView 
     }
     wxFileDialog dialog(this, FromUtf8(Localize("Save Playlist")), PickerStartFolder(),
                         FromUtf8(kPlaylistSaveInitialName), wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    LabelPickerButtons(dialog, "BTN_SAVE");
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     RememberPickerFolder(dialog.GetDirectory());
     const std::string chosen(dialog.GetPath().utf8_str());

@@ -12,7 +12,9 @@ import subprocess
 import sys
 import time
 
-from ui_driver import (INI, WORK, accelerator_of, choose_exit, dismiss, fail, find_frame, menu_bar_of,
+import pyatspi
+
+from ui_driver import (INI, WORK, accelerator_of, choose_exit, dismiss, fail, find_frame, find_window, menu_bar_of,
                        menu_items, press, read_ini, start_program, wait_exit, wait_for, window_id)
 
 
@@ -80,6 +82,17 @@ def french():
         if playback.get(name) != key:
             fail("%r shows %r, expected %r; the Playback menu: %r" % (name, playback.get(name), key, playback))
     press(window_id(), "h", "!Lecture aléatoire activée")
+    # The prompt's and the Open dialog's buttons speak French as well.
+    for key, title, expected in (("ctrl+u", "Ouvrir une URL", {"OK", "Annuler"}),
+                                 ("ctrl+o", "Ouvrir", {"Ouvrir", "Annuler"})):
+        subprocess.run(["xdotool", "windowfocus", "--sync", window_id(), "key", key], check=True)
+        dialog = wait_for("the %s dialog" % title, lambda: find_window(title))
+        buttons = {node.name.replace("_", "") for node in pyatspi.findAllDescendants(
+            dialog, lambda node: node.getRole() == pyatspi.ROLE_PUSH_BUTTON)}
+        if not expected <= buttons:
+            fail("%s has the buttons %r, expected %r among them" % (title, buttons, expected))
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        wait_for("the %s dialog to close" % title, lambda: find_window(title) is None)
     exit_item = [item for item in menu_items(bar[0])][-1]
     exit_item.queryAction().doAction(0)
     if wait_exit(process) != 0:

@@ -14,6 +14,7 @@ accessible: the status bar has its role and its text once; popup menus are
 readme:    Help > Readme with no program for text files shows the warning,
            its caption as the box's name; with one, that program gets the file.
 handover_ten: ten copies started at once hand over ten files, every round.
+pickers:   the Open dialog starts in the folder Add Folder last used.
 status_orca: Orca's read-status-bar command finds the bar and says its text once.
 """
 import os
@@ -241,6 +242,33 @@ def readme():
         fail("non-zero exit code")
 
 
+def pickers():
+    album = os.path.join(HOME, "Elsewhere", "album")
+    os.makedirs(album)
+    subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=duration=2",
+                    os.path.join(album, "track.mp3")], check=True)
+    process = start_program()
+    frame = wait_for("the Harkwell frame", find_frame)
+    keys("ctrl+shift+o")
+    picker = wait_for("the folder picker", lambda: find_window("Select folder to add to playlist"))
+    keys("ctrl+l")
+    subprocess.run(["xdotool", "type", "--delay", "20", album + "/"], check=True)
+    time.sleep(0.5)
+    accept = wait_for("the picker's Open button", lambda: pyatspi.findDescendant(
+        picker, lambda node: node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name.replace("_", "") == "Open"))
+    accept.queryAction().doAction(0)
+    wait_for("the folder's file loaded", lambda: any("1 files loaded" in line for line in spoken()), 20)
+    keys("ctrl+o")
+    dialog = wait_for("the Open dialog", lambda: find_window("Open"))
+    wait_for("the Open dialog in the folder last used", lambda: pyatspi.findDescendant(
+        dialog, lambda node: node.getRole() == pyatspi.ROLE_TABLE_CELL and node.name == "track.mp3"), 15)
+    keys("Escape")
+    wait_for("the Open dialog to close", lambda: find_window("Open") is None, 10)
+    choose_exit(frame, "Exit")
+    if wait_exit(process) != 0:
+        fail("non-zero exit code")
+
+
 def handover_ten():
     with open(INI, "w", encoding="utf-8") as ini:
         ini.write("[Playback]\nRememberState=1\n")
@@ -307,7 +335,7 @@ def status_orca():
         fail("non-zero exit code")
 
 
-CASES = {"status_orca": status_orca, "signals": signals, "signal_startup": signal_startup, "escape": escape, "accessible": accessible,
+CASES = {"status_orca": status_orca, "pickers": pickers, "signals": signals, "signal_startup": signal_startup, "escape": escape, "accessible": accessible,
          "readme": readme, "handover_ten": handover_ten}
 
 if __name__ == "__main__":

@@ -88,6 +88,7 @@ add_executable(harkwell
   ${CMAKE_SOURCE_DIR}/src/app/startup.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/executable_path.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/single_instance.cpp
+  ${CMAKE_SOURCE_DIR}/src/playlist/local_path_kind.cpp
   ${CMAKE_SOURCE_DIR}/src/settings/atomic_file.cpp
   ${CMAKE_SOURCE_DIR}/src/settings/data_folder.cpp
   ${CMAKE_SOURCE_DIR}/src/settings/environment.cpp
@@ -95,9 +96,7 @@ add_executable(harkwell
   ${CMAKE_SOURCE_DIR}/src/settings/settings_text.cpp
   ${CMAKE_SOURCE_DIR}/src/support/utf8.cpp)
 target_include_directories(harkwell PRIVATE ${CMAKE_SOURCE_DIR}/src)
-# The path checks of the hand-over (a file, a folder, a playlist) come from the
-# playlist library; the linker takes only the objects they need.
-target_link_libraries(harkwell PRIVATE harkwell_playlist ${CMAKE_DL_LIBS} Threads::Threads)
+target_link_libraries(harkwell PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
 harkwell_warnings(harkwell)
 set_target_properties(harkwell PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 add_dependencies(harkwell harkwell_program harkwell_media_stack harkwell_net_backend)

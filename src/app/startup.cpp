@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "playlist/local_path.h"
+#include "playlist/local_path_kind.h"
 
 namespace harkwell {
 

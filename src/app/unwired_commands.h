@@ -3,7 +3,7 @@
 // arrives, wires its numbers in the dispatcher and removes its lines here.
 #pragma once
 
-#include <span>
+#include <array>
 #include <string_view>
 
 namespace harkwell {
@@ -14,18 +14,16 @@ struct UnwiredRange {
   std::string_view waitsFor;
 };
 
-inline constexpr UnwiredRange kUnwiredCommands[] = {
+// Sized by hand: an array of no ranges must still compile.
+inline constexpr std::array<UnwiredRange, 3> kUnwiredCommands{{
     {106, 106, "tray icon"},
     {700, 700, "tray icon"},
     {702, 702, "tray icon"},
-};
+}};
 
-// Window messages and timers waiting for their owners, for the same reason.
-inline constexpr UnwiredRange kUnwiredMessages[] = {
+// Window messages waiting for their owners, for the same reason.
+inline constexpr std::array<UnwiredRange, 1> kUnwiredMessages{{
     {1034, 1034, "tray icon"},
-};
-
-// Every timer has its owner now; an empty array is not valid C++.
-inline constexpr std::span<const UnwiredRange> kUnwiredTimers{};
+}};
 
 }  // namespace harkwell

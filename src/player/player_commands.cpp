@@ -71,8 +71,9 @@ void PlayerCommands::RefreshStatus() {
   display_->RefreshStatus();
   const audio::OutputStream* output = session_->Output();
   const audio::Activity activity = output != nullptr ? output->GetActivity() : audio::Activity::Stopped;
+  // A video keeps the timer too: its position comes from the video player.
   const bool changing = activity == audio::Activity::Playing || activity == audio::Activity::Stalled ||
-                        recorder_.IsRecording();
+                        recorder_.IsRecording() || session_->ActiveVideo() != nullptr;
   if (changing == statusTimerRunning_) return;
   statusTimerRunning_ = changing;
   if (changing) {

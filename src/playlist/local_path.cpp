@@ -1,7 +1,5 @@
-// Local path kinds and the expansion of command-line and handed-over paths.
+// The expansion of command-line and handed-over paths.
 #include "playlist/local_path.h"
-
-#include <sys/stat.h>
 
 #include <iterator>
 
@@ -10,20 +8,6 @@
 #include "playlist/playlist_file.h"
 
 namespace harkwell {
-
-LocalPathKind KindOfLocalPath(std::string_view path) {
-  if (path.empty() || path.find('\0') != std::string_view::npos) return LocalPathKind::Missing;
-  struct stat info {};
-  if (::stat(std::string(path).c_str(), &info) != 0) return LocalPathKind::Missing;
-  if (S_ISREG(info.st_mode)) return LocalPathKind::File;
-  if (S_ISDIR(info.st_mode)) return LocalPathKind::Folder;
-  return LocalPathKind::Other;
-}
-
-bool IsLocalFileOrFolder(std::string_view path) {
-  const LocalPathKind kind = KindOfLocalPath(path);
-  return kind == LocalPathKind::File || kind == LocalPathKind::Folder;
-}
 
 void AppendLocalArgument(std::string_view path, std::vector<std::string>& entries) {
   switch (KindOfLocalPath(path)) {

@@ -283,7 +283,8 @@ TEST_F(ApplicationTest, ClosingSavesThePlaybackStateAndRestartRestoresTheQueue) 
   application_->AfterShown();
   EXPECT_EQ(application_->Queue().entries.size(), 3u);
   EXPECT_EQ(application_->Queue().current, 1);
-  EXPECT_TRUE(port_.TimerRunning(timer::kStatus));
+  // Restored, not playing: nothing on the status bar changes, so no timer runs.
+  EXPECT_FALSE(port_.TimerRunning(timer::kStatus));
   application_->OnDestroy();
   EXPECT_FALSE(port_.TimerRunning(timer::kStatus));
   const std::string text = IniText();

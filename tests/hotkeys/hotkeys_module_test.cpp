@@ -16,21 +16,14 @@
 #include "settings/temp_folder.h"
 #include "speech/announcement_queue.h"
 #include "support_fakes/fake_ui_port.h"
+#include "support_fakes/idle_player_control.h"
 
 namespace harkwell {
 namespace {
 
 constexpr unsigned kCtrlAlt = hotkey_modifier::kCtrl | hotkey_modifier::kAlt;
 
-struct IdlePlayer : PlayerControl {
-  void ReplaceQueue(std::vector<std::string>, int) override {}
-  void PlayEntry(int, bool) override {}
-  void SeekTo(double) override {}
-  double PositionSeconds() override { return 0; }
-  PlaybackStatus Status() override { return PlaybackStatus::kStopped; }
-  NowPlayingInfo NowPlaying() override { return {}; }
-  void SetVolume(double) override {}
-  void SetRate(double) override {}
+struct IdlePlayer : testing::IdlePlayerControl {
   void AddChangeListener(std::function<void(PlayerChange)>) override {}
 };
 

@@ -15,21 +15,14 @@
 #include "settings/temp_folder.h"
 #include "speech/announcement_queue.h"
 #include "support_fakes/fake_ui_port.h"
+#include "support_fakes/idle_player_control.h"
 
 namespace harkwell {
 namespace {
 
 namespace id = options_control;
 
-struct IdlePlayer : PlayerControl {
-  void ReplaceQueue(std::vector<std::string>, int) override {}
-  void PlayEntry(int, bool) override {}
-  void SeekTo(double) override {}
-  double PositionSeconds() override { return 0; }
-  PlaybackStatus Status() override { return PlaybackStatus::kStopped; }
-  NowPlayingInfo NowPlaying() override { return {}; }
-  void SetVolume(double) override {}
-  void SetRate(double) override {}
+struct IdlePlayer : testing::IdlePlayerControl {
   void AddChangeListener(std::function<void(PlayerChange)>) override {}
 };
 
@@ -89,7 +82,10 @@ class OptionsModuleTest : public ::testing::Test {
     });
   }
 
-  std::string Ini() { return testing::ReadText(folder_ / "Harkwell.ini"); }
+  std::string Ini() {
+    store_->Flush();  // saves are written on a thread of their own
+    return testing::ReadText(folder_ / "Harkwell.ini");
+  }
   std::vector<std::string> Said() {
     announcements_.Drain();
     return output_.said;

@@ -185,7 +185,7 @@ TEST_F(VideoPlaybackTest, TheTransportStatusBarAndTitleFollowTheVideo) {
   transport_->SpeakElapsed();
   transport_->SpeakRemaining();
   transport_->SpeakTotal();
-  EXPECT_EQ(Spoken(), (std::vector<std::string>{"-0:07, 0:03, 0:10"}));
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"!0:07, 0:03, 0:10"}));
   EXPECT_EQ(transport_->JumpToTimeText(), "0:07");
 
   transport_->SetVolume(0.5);

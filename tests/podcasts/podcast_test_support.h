@@ -16,20 +16,16 @@
 #include "db/library_database.h"
 #include "settings/temp_folder.h"
 #include "support_fakes/fake_ui_port.h"
+#include "support_fakes/idle_player_control.h"
 
 namespace harkwell::testing {
 
-class RecordingPlayer : public PlayerControl {
+class RecordingPlayer : public testing::IdlePlayerControl {
  public:
   void ReplaceQueue(std::vector<std::string> locations, int start) override {
     queues.push_back(std::move(locations));
     starts.push_back(start);
   }
-  void PlayEntry(int, bool) override {}
-  void SeekTo(double) override {}
-  double PositionSeconds() override { return 0; }
-  PlaybackStatus Status() override { return PlaybackStatus::kStopped; }
-  NowPlayingInfo NowPlaying() override { return {}; }
   void SetChaptersFor(std::string location, std::vector<ChapterMark> marks) override {
     chapterLocation = std::move(location);
     chapters = std::move(marks);

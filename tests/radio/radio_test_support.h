@@ -13,19 +13,16 @@
 
 #include "base/player_control.h"
 #include "radio/radio_controller.h"
+#include "support_fakes/idle_player_control.h"
 
 namespace harkwell::testing {
 
-class RecordingPlayer : public PlayerControl {
+class RecordingPlayer : public testing::IdlePlayerControl {
  public:
   void ReplaceQueue(std::vector<std::string> locations, int start) override {
     queues.push_back(std::move(locations));
     starts.push_back(start);
   }
-  void PlayEntry(int, bool) override {}
-  void SeekTo(double) override {}
-  double PositionSeconds() override { return 0.0; }
-  PlaybackStatus Status() override { return PlaybackStatus::kStopped; }
   NowPlayingInfo NowPlaying() override { return nowPlaying; }
 
   std::vector<std::vector<std::string>> queues;

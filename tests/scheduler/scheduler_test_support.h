@@ -17,6 +17,7 @@
 
 #include "base/player_control.h"
 #include "scheduler/scheduler_clock.h"
+#include "support_fakes/idle_player_control.h"
 
 namespace harkwell::testing {
 
@@ -92,7 +93,7 @@ class FakeClock final : public SchedulerClock {
   std::int64_t elapsedMs = 1'000'000;
 };
 
-class FakePlayer final : public PlayerControl {
+class FakePlayer final : public testing::IdlePlayerControl {
  public:
   void ReplaceQueue(std::vector<std::string> locations, int start) override {
     calls.push_back("play " + (locations.empty() ? std::string() : locations.front()) +
@@ -100,10 +101,12 @@ class FakePlayer final : public PlayerControl {
     playing = true;
   }
   void PlayEntry(int index, bool) override { calls.push_back("entry " + std::to_string(index)); }
-  void SeekTo(double) override {}
-  double PositionSeconds() override { return 0.0; }
   PlaybackStatus Status() override { return playing ? PlaybackStatus::kPlaying : PlaybackStatus::kStopped; }
-  NowPlayingInfo NowPlaying() override { return {nowPlaying, "", "", "", 0.0, false}; }
+  NowPlayingInfo NowPlaying() override {
+    NowPlayingInfo info;
+    info.location = nowPlaying;
+    return info;
+  }
   void Stop() override {
     calls.push_back("stop");
     playing = false;

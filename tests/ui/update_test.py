@@ -79,7 +79,8 @@ def listing(folder):
     for base, folders, files in os.walk(folder):
         for name in files:
             path = os.path.join(base, name)
-            if name != "Harkwell.ini":  # written again at exit
+            # The settings file and the database are the user's data, written as the program runs.
+            if name != "Harkwell.ini" and not name.startswith("Harkwell.db"):
                 with open(path, "rb") as data:
                     found[os.path.relpath(path, folder)] = hashlib.sha256(data.read()).hexdigest()
     return found
@@ -121,8 +122,10 @@ def update():
     time.sleep(1)
     if find_alert("Failed to download update.") is not None:
         fail("a cancelled download reported a failure")
-    if listing(program_folder) != before:
-        fail("the program folder changed")
+    after = listing(program_folder)
+    if after != before:
+        changed = sorted(name for name in set(before) | set(after) if before.get(name) != after.get(name))
+        fail("the program folder changed: %s" % ", ".join(changed))
     choose_exit(frame, "Exit")
     if wait_exit(process) != 0:
         fail("non-zero exit code")

@@ -26,6 +26,7 @@
 #include "tar_builder.h"
 #include "temporary_folder.h"
 #include "update/update_module.h"
+#include "support_fakes/idle_player_control.h"
 
 extern char** environ;
 
@@ -46,12 +47,7 @@ struct NoSecrets : SecretStore {
   void Forget(std::string_view) override {}
 };
 
-struct NoPlayer : PlayerControl {
-  void ReplaceQueue(std::vector<std::string>, int) override {}
-  void PlayEntry(int, bool) override {}
-  void SeekTo(double) override {}
-  double PositionSeconds() override { return 0; }
-  PlaybackStatus Status() override { return PlaybackStatus::kStopped; }
+struct NoPlayer : testing::IdlePlayerControl {
   NowPlayingInfo NowPlaying() override { return {}; }
 };
 

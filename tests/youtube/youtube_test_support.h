@@ -22,6 +22,7 @@
 #include "settings/environment.h"
 #include "support_fakes/fake_ui_port.h"
 #include "youtube/ytdlp_command.h"
+#include "support_fakes/idle_player_control.h"
 
 namespace harkwell::testing {
 
@@ -103,19 +104,15 @@ inline bool PumpUntil(FakeUiPort& port, const std::function<bool()>& done) {
 }
 
 // A player that records what it was asked to play and answers as told.
-class RecordingPlayer : public PlayerControl {
+class RecordingPlayer : public testing::IdlePlayerControl {
  public:
   void ReplaceQueue(std::vector<std::string> locations, int) override { played.push_back(locations.front()); }
   void PlayAndReport(std::string location, std::function<void(bool)> finished) override {
     played.push_back(location);
     finished(opens);
   }
-  void PlayEntry(int, bool) override {}
   void SeekTo(double seconds) override { seeks.push_back(seconds); }
-  double PositionSeconds() override { return 0.0; }
-  PlaybackStatus Status() override { return PlaybackStatus::kStopped; }
   bool HasChapters() override { return chapters; }
-  NowPlayingInfo NowPlaying() override { return {}; }
 
   std::vector<std::string> played;
   std::vector<double> seeks;

@@ -134,6 +134,8 @@ void HarkwellApp::BeginEnding() {
 
 gboolean HarkwellApp::ContinueEnding(gpointer data) {
   auto* app = static_cast<HarkwellApp*>(data);
+  // A popup menu runs a loop of its own too.
+  if (app->port_ && app->port_->EndPopupMenu()) return G_SOURCE_CONTINUE;
   if (app->modalWindows_.AnyOpen()) {
     app->modalWindows_.EndTopmost();
     return G_SOURCE_CONTINUE;

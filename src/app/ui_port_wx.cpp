@@ -170,9 +170,17 @@ int WxUiPort::ShowPopupMenu(const std::vector<PopupMenuEntry>& entries) {
   const bool wasHidden = !window_->IsShown();
   if (wasHidden) window_->Show();
   window_->Raise();
+  openPopup_ = &menu;
   const int chosen = window_->GetPopupMenuSelectionFromUser(menu);
+  openPopup_ = nullptr;
   if (wasHidden && window_ != nullptr) window_->Hide();
   return chosen == wxID_NONE ? 0 : CommandOfMenuId(chosen);
+}
+
+bool WxUiPort::EndPopupMenu() {
+  if (openPopup_ == nullptr) return false;
+  if (openPopup_->m_menu != nullptr) gtk_menu_popdown(GTK_MENU(openPopup_->m_menu));
+  return true;
 }
 
 void WxUiPort::SetMenuCheck(int command, bool checked) {

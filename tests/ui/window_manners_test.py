@@ -85,6 +85,9 @@ def signals():
          lambda: find_window("Select folder to add to playlist"), signal.SIGINT),
         ("the Song History dialog", lambda: keys("ctrl+shift+h"), lambda: find_window("Song History"), signal.SIGHUP),
         ("a message box", open_readme, lambda: find_alert("Could not open readme.txt"), signal.SIGTERM),
+        ("the audio device menu", lambda: keys("a"),
+         lambda: find_named_role("Audio device", pyatspi.ROLE_MENU, showing=True)
+         or find_named_role("Audio device", pyatspi.ROLE_POPUP_MENU, showing=True), signal.SIGTERM),
     ]
     for what, show, shown, number in cases:
         if os.path.exists(INI):

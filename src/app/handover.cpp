@@ -57,6 +57,9 @@ void HandoverReceiver::Receive(int kind, const std::string& path) {
   const bool rightAfterBatch = committed_ && now - committedTickMs_ < kDirectAppendWindowMs;
   if (!options.disableBatchDelay && (rightAfterStart || rightAfterBatch) && !queue_.entries.empty()) {
     AppendLocation(hooks_, path, queue_.entries);
+    // The burst goes on: a file within the window of this one joins too, so
+    // a burst spread out one file at a time is never cut in two.
+    if (rightAfterBatch) committedTickMs_ = now;
     return;
   }
   AppendLocation(hooks_, path, batch_);

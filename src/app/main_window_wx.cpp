@@ -12,6 +12,7 @@
 #include "base/command_table.h"
 #include "app/key_translation_wx.h"
 #include "app/menu_bar_wx.h"
+#include "app/menu_ids.h"
 #include "desktop/tray_icon_wx.h"
 #include "desktop/tray_module.h"
 #include "dialog_parts/dialog_registry_wx.h"
@@ -39,6 +40,11 @@ MainWindow::MainWindow()
   wxStatusBar* statusBar = CreateStatusBar(3);
   const int widths[] = {kStatusPartRightEdges[0], kStatusPartRightEdges[1] - kStatusPartRightEdges[0], -1};
   statusBar->SetStatusWidths(3, widths);
+  // wx draws the bar itself, so the screen reader sees a plain panel: the
+  // status-bar role is what its read-status-bar command looks for.
+  if (AtkObject* accessible = gtk_widget_get_accessible(statusBar->GetHandle())) {
+    atk_object_set_role(accessible, ATK_ROLE_STATUSBAR);
+  }
 
   Bind(wxEVT_MENU, &MainWindow::OnMenu, this);
   Bind(wxEVT_CHAR_HOOK, &MainWindow::OnCharHook, this);
@@ -74,13 +80,14 @@ void MainWindow::TranslateMenuBar() {
     TranslateMenuTitle(menuBar, index);
     TranslateMenu(menuBar->GetMenu(index));
   }
+  LabelPlainKeyItems(menuBar);
   menuBar->Refresh();
 }
 
 void MainWindow::SetMenuCheck(int command, bool checked) {
   wxMenuBar* menuBar = GetMenuBar();
   if (menuBar == nullptr) return;
-  if (wxMenuItem* item = menuBar->FindItem(command); item != nullptr && item->IsCheckable()) item->Check(checked);
+  if (wxMenuItem* item = menuBar->FindItem(MenuIdOfCommand(command)); item != nullptr && item->IsCheckable()) item->Check(checked);
 }
 
 void MainWindow::HandleMessage(int message, std::intptr_t wParam, std::intptr_t lParam) {
@@ -100,12 +107,11 @@ void MainWindow::SetStatusTexts(const std::array<std::string, 3>& texts) {
     statusBar->SetStatusText(wxString::FromUTF8(texts[static_cast<std::size_t>(part)]), part);
   }
   // wx draws the status bar itself, so AT-SPI cannot see its texts: they go
-  // on the bar's accessible object too, where a read-status-bar command finds them.
+  // on the bar's accessible object as its name, where a read-status-bar
+  // command finds them (a description as well would be read a second time).
   const std::string joined = texts[0] + ", " + texts[1] + ", " + texts[2];
-  AtkObject* accessible = gtk_widget_get_accessible(statusBar->GetHandle());
-  if (accessible != nullptr) {
+  if (AtkObject* accessible = gtk_widget_get_accessible(statusBar->GetHandle())) {
     atk_object_set_name(accessible, joined.c_str());
-    atk_object_set_description(accessible, joined.c_str());
   }
 }
 
@@ -131,7 +137,7 @@ void MainWindow::RebuildRecentMenu() {
   const std::vector<std::string> texts = application_->RecentMenuTexts();
   if (texts.empty()) recent->Append(wxID_ANY, "(Empty)")->Enable(false);
   for (std::size_t index = 0; index < texts.size(); ++index) {
-    recent->Append(command::kRecentFirst + static_cast<int>(index), wxString::FromUTF8(texts[index]));
+    recent->Append(MenuIdOfCommand(command::kRecentFirst + static_cast<int>(index)), wxString::FromUTF8(texts[index]));
   }
 }
 
@@ -141,7 +147,7 @@ void MainWindow::OnMenu(wxCommandEvent& event) {
   if (wxMenuItem* item = GetMenuBar()->FindItem(event.GetId()); item != nullptr && item->IsCheckable()) {
     item->Check(!item->IsChecked());
   }
-  HandleCommand(event.GetId(), 0);
+  HandleCommand(CommandOfMenuId(event.GetId()), 0);
 }
 
 void MainWindow::OnCharHook(wxKeyEvent& event) {

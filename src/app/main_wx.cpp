@@ -17,6 +17,8 @@
 #include "app/application.h"
 #include "app/main_window_wx.h"
 #include "app/media_stack_source.h"
+#include "app/modal_windows_wx.h"
+#include "app/dialog_manners_wx.h"
 #include "app/startup.h"
 #include "app/ui_port_wx.h"
 #include "i18n/catalogue.h"
@@ -36,6 +38,9 @@ namespace harkwell {
 namespace {
 
 constexpr int kExitFailure = 1;
+// How often an ending session looks again whether the modal window it asked
+// to close has gone.
+constexpr guint kEndingStepMs = 20;
 
 // What main() prepared before the toolkit starts.
 struct Prepared {
@@ -49,13 +54,22 @@ class HarkwellApp final : public wxApp {
  public:
   bool OnInit() override;
   int OnExit() override;
-  static gboolean OnTerminationSignal(gpointer);
+  static gboolean OnTerminationSignal(gpointer app);
 
  private:
   void StopOnCreationFailure();
+  // Ending the session or `kill`: the modal windows close from the top down,
+  // then the main window closes like Exit, so the state is saved.
+  void BeginEnding();
+  static gboolean ContinueEnding(gpointer app);
 
+  ModalWindows modalWindows_;
   std::unique_ptr<WxUiPort> port_;
   std::unique_ptr<Application> application_;
+  // Set once the window is attached and shown, cleared when it closes.
+  MainWindow* window_ = nullptr;
+  bool ending_ = false;
+  guint endingSource_ = 0;
 };
 
 bool HarkwellApp::OnInit() {
@@ -66,12 +80,17 @@ bool HarkwellApp::OnInit() {
   // Toolkit chatter (such as plain arrow keys not being menu accelerators in
   // GTK) is of no use to the user.
   wxLog::SetLogLevel(wxLOG_Info);
-  // Ending the session or `kill` closes the window like Exit, so the state is saved.
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, &HarkwellApp::OnTerminationSignal, nullptr);
+  InstallDialogManners(*this);
+  // A signal during a start-up message box is kept: the box ends, later ones
+  // are not shown, and the program ends as soon as it can.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, &HarkwellApp::OnTerminationSignal, this);
 
   auto* window = new MainWindow;
   port_ = std::make_unique<WxUiPort>(*window);
-  window->SetClosedHandler([this] { port_->ForgetWindow(); });
+  window->SetClosedHandler([this] {
+    window_ = nullptr;
+    port_->ForgetWindow();
+  });
   port_->SetStartFailureHandler([] {
     wxMessageBox(wxString::FromUTF8(Localize("Failed to create window.")), "Harkwell", wxOK | wxICON_ERROR);
     g_exitCode = kExitFailure;
@@ -81,6 +100,8 @@ bool HarkwellApp::OnInit() {
   if (!window->Attach(*application_)) {
     window->Destroy();
     StopOnCreationFailure();
+    if (endingSource_ != 0) g_source_remove(endingSource_);
+    endingSource_ = 0;
     return false;
   }
   if (g_prepared->channel) {
@@ -92,17 +113,42 @@ bool HarkwellApp::OnInit() {
   }
   window->TranslateMenuBar();
   window->Show();
+  window_ = window;
   application_->AfterShown();
   return true;
 }
 
-gboolean HarkwellApp::OnTerminationSignal(gpointer) {
-  // Runs from the main loop, not in signal context.
-  if (wxWindow* window = wxTheApp->GetTopWindow()) window->Close(true);
+gboolean HarkwellApp::OnTerminationSignal(gpointer app) {
+  // Runs from the main loop (or a modal window's), not in signal context.
+  static_cast<HarkwellApp*>(app)->BeginEnding();
+  return G_SOURCE_CONTINUE;
+}
+
+void HarkwellApp::BeginEnding() {
+  if (ending_) return;
+  ending_ = true;
+  // A modal loop returns only after this handler does: the rest happens in
+  // steps, each after the loops above have unwound.
+  endingSource_ = g_timeout_add(kEndingStepMs, &HarkwellApp::ContinueEnding, this);
+  modalWindows_.EndTopmost();
+}
+
+gboolean HarkwellApp::ContinueEnding(gpointer data) {
+  auto* app = static_cast<HarkwellApp*>(data);
+  // A popup menu runs a loop of its own too.
+  if (app->port_ && app->port_->EndPopupMenu()) return G_SOURCE_CONTINUE;
+  if (app->modalWindows_.AnyOpen()) {
+    app->modalWindows_.EndTopmost();
+    return G_SOURCE_CONTINUE;
+  }
+  // Still starting: the window closes once it is up.
+  if (app->window_ == nullptr) return G_SOURCE_CONTINUE;
+  app->window_->Close(true);
   // The closed window is deleted in idle time; nothing else may wake the
   // loop to get there.
   wxWakeUpIdle();
-  return G_SOURCE_CONTINUE;
+  app->endingSource_ = 0;
+  return G_SOURCE_REMOVE;
 }
 
 void HarkwellApp::StopOnCreationFailure() {
@@ -111,6 +157,8 @@ void HarkwellApp::StopOnCreationFailure() {
 }
 
 int HarkwellApp::OnExit() {
+  if (endingSource_ != 0) g_source_remove(endingSource_);
+  endingSource_ = 0;
   // The channel's thread may still post a hand-over: stop it before the
   // application it posts to goes away.
   if (g_prepared) g_prepared->channel.reset();

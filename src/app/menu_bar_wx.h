@@ -8,4 +8,9 @@ namespace harkwell {
 
 wxMenuBar* BuildMenuBar();
 
+// Items whose key GTK refuses as a menu accelerator (a plain arrow key): wx
+// drops the key from their label, so they are translated from the table's
+// text here, and the key is shown beside them all the same.
+void LabelPlainKeyItems(wxMenuBar* menuBar);
+
 }  // namespace harkwell

@@ -16,9 +16,16 @@
 #include <system_error>
 
 #include "app/main_window_wx.h"
+#include "app/menu_ids.h"
+#include "base/command_ids.h"
 #include "net/url.h"
 #include "dialog_parts/message_icon_wx.h"
+#include "dialog_parts/picker_folder_wx.h"
 #include "dialog_parts/text_prompt_dialog.h"
+#include "i18n/localize.h"
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
 
 namespace harkwell {
 namespace {
@@ -38,12 +45,18 @@ void WxUiPort::ForgetWindow() {
   window_ = nullptr;
 }
 
+// The buttons in the program's language: GTK's stock ones follow the
+// system's locale instead.
 void WxUiPort::ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) {
-  wxMessageBox(FromUtf8(text), FromUtf8(caption), wxOK | MessageIconStyle(icon), window_);
+  wxMessageDialog box(window_, FromUtf8(text), FromUtf8(caption), wxOK | MessageIconStyle(icon));
+  box.SetOKLabel(FromUtf8(Localize("BTN_OK")));
+  box.ShowModal();
 }
 
 bool WxUiPort::AskYesNo(std::string_view text, std::string_view caption) {
-  return wxMessageBox(FromUtf8(text), FromUtf8(caption), wxYES_NO | wxICON_QUESTION, window_) == wxYES;
+  wxMessageDialog box(window_, FromUtf8(text), FromUtf8(caption), wxYES_NO | wxICON_QUESTION);
+  box.SetYesNoLabels(FromUtf8(Localize("BTN_YES")), FromUtf8(Localize("BTN_NO")));
+  return box.ShowModal() == wxID_YES;
 }
 
 // Posts go through the application object, which outlives the main window,
@@ -80,10 +93,23 @@ std::uint32_t WxUiPort::TickCountMs() {
   return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
+// Through GIO's default handler for the document's type: xdg-open reports
+// success even when no program takes the file, and the user would hear nothing.
 bool WxUiPort::OpenWithDesktop(const std::filesystem::path& document) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(document, error)) return false;
-  return wxLaunchDefaultApplication(wxString::FromUTF8(document.string()));
+  const std::string name = document.string();
+  gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, nullptr);
+  GAppInfo* handler = type != nullptr ? g_app_info_get_default_for_type(type, FALSE) : nullptr;
+  g_free(type);
+  if (handler == nullptr) return false;
+  GFile* file = g_file_new_for_path(name.c_str());
+  GList* files = g_list_append(nullptr, file);
+  const bool launched = g_app_info_launch(handler, files, nullptr, nullptr) != FALSE;
+  g_list_free(files);
+  g_object_unref(file);
+  g_object_unref(handler);
+  return launched;
 }
 
 bool WxUiPort::OpenUrl(std::string_view url) {
@@ -112,11 +138,24 @@ void FillPopupMenu(wxMenu& menu, const std::vector<PopupMenuEntry>& entries) {
       menu.AppendSeparator();
       continue;
     }
-    wxMenuItem* item = entry.checked ? menu.AppendCheckItem(entry.command, FromUtf8(entry.text))
-                                     : menu.Append(entry.command, FromUtf8(entry.text));
+    const int id = MenuIdOfCommand(entry.command);
+    wxMenuItem* item = entry.checked ? menu.AppendCheckItem(id, FromUtf8(entry.text)) : menu.Append(id, FromUtf8(entry.text));
     if (entry.checked) item->Check(true);
     item->Enable(entry.enabled);
   }
+}
+
+// What a popup menu is for, told by the commands it holds: the screen reader
+// says this name as the menu opens, not a bare "menu".
+std::string PopupMenuName(const std::vector<PopupMenuEntry>& entries) {
+  for (const PopupMenuEntry& entry : entries) {
+    const int command = entry.command;
+    if (command >= command::kDeviceFirst && command <= command::kDeviceLast) return Localize("Audio device");
+    if (command >= command::kPresetLoadFirst && command <= command::kPresetSave) return Localize("Effect presets");
+    if (command == command::kFullscreen) return Localize("Video");
+    if (std::string name = PopupMenuName(entry.submenu); !name.empty()) return name;
+  }
+  return {};
 }
 
 }  // namespace
@@ -125,12 +164,23 @@ int WxUiPort::ShowPopupMenu(const std::vector<PopupMenuEntry>& entries) {
   if (window_ == nullptr || entries.empty()) return 0;
   wxMenu menu;
   FillPopupMenu(menu, entries);
+  if (const std::string name = PopupMenuName(entries); !name.empty() && menu.m_menu != nullptr) {
+    atk_object_set_name(gtk_widget_get_accessible(menu.m_menu), name.c_str());
+  }
   const bool wasHidden = !window_->IsShown();
   if (wasHidden) window_->Show();
   window_->Raise();
+  openPopup_ = &menu;
   const int chosen = window_->GetPopupMenuSelectionFromUser(menu);
+  openPopup_ = nullptr;
   if (wasHidden && window_ != nullptr) window_->Hide();
-  return chosen == wxID_NONE ? 0 : chosen;
+  return chosen == wxID_NONE ? 0 : CommandOfMenuId(chosen);
+}
+
+bool WxUiPort::EndPopupMenu() {
+  if (openPopup_ == nullptr) return false;
+  if (openPopup_->m_menu != nullptr) gtk_menu_popdown(GTK_MENU(openPopup_->m_menu));
+  return true;
 }
 
 void WxUiPort::SetMenuCheck(int command, bool checked) {
@@ -156,9 +206,13 @@ std::vector<std::string> WxUiPort::AskOpenFiles(const PickerRequest& request) {
   if (window_ == nullptr) return paths;
   long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
   if (request.multiple) style |= wxFD_MULTIPLE;
-  wxFileDialog dialog(window_, FromUtf8(request.caption), wxEmptyString, wxEmptyString,
-                      request.wildcard.empty() ? wxString("*") : FromUtf8(request.wildcard), style);
+  // Untitled, GTK's dialog is read only as "Files".
+  const std::string caption = request.caption.empty() ? Localize("Open") : request.caption;
+  wxFileDialog dialog(window_, FromUtf8(caption), PickerStartFolder(), wxEmptyString,
+                      request.wildcard.empty() ? wxString("*") : CaseBlindWildcard(FromUtf8(request.wildcard)), style);
+  LabelPickerButtons(dialog, "Open");
   if (dialog.ShowModal() != wxID_OK) return paths;
+  RememberPickerFolder(dialog.GetDirectory());
   wxArrayString chosen;
   dialog.GetPaths(chosen);
   for (const wxString& path : chosen) paths.emplace_back(path.utf8_str());
@@ -167,8 +221,10 @@ std::vector<std::string> WxUiPort::AskOpenFiles(const PickerRequest& request) {
 
 std::optional<std::string> WxUiPort::AskFolder(const PickerRequest& request) {
   if (window_ == nullptr) return std::nullopt;
-  wxDirDialog dialog(window_, FromUtf8(request.caption), wxEmptyString, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  wxDirDialog dialog(window_, FromUtf8(request.caption), PickerStartFolder(), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  LabelPickerButtons(dialog, "Open");
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+  RememberPickerFolder(dialog.GetPath());
   return std::string(dialog.GetPath().utf8_str());
 }
 

@@ -11,6 +11,8 @@
 
 #include "base/ui_port.h"
 
+class wxMenu;
+
 namespace harkwell {
 
 class MainWindow;
@@ -50,10 +52,14 @@ class WxUiPort final : public UiPort {
   // What EndAfterStartFailure does beyond closing the window (the program's
   // exit code and message).
   void SetStartFailureHandler(std::function<void()> handler) { startFailure_ = std::move(handler); }
+  // Closes the popup menu that is open, as Escape would; false when none is.
+  // An ending session waits for its loop to return before the window goes.
+  bool EndPopupMenu();
 
  private:
   MainWindow* window_;
   std::function<void()> startFailure_;
+  wxMenu* openPopup_ = nullptr;
   std::map<int, std::unique_ptr<wxTimer>> timers_;
   // Cleared when the window goes: tasks still queued then are dropped. Shared
   // with the queued tasks, so it outlives the port.

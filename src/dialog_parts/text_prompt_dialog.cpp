@@ -7,6 +7,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "i18n/localize.h"
+
 namespace harkwell {
 namespace {
 
@@ -29,10 +31,15 @@ std::optional<std::string> RunTextPromptDialog(wxWindow* parent, const TextPromp
   if (prompt.maxLength > 0 && !prompt.readOnly) field->SetMaxLength(static_cast<unsigned long>(prompt.maxLength));
   layout->Add(field, 1, wxEXPAND | wxALL, 8);
   if (prompt.readOnly) {
-    layout->Add(new wxButton(&dialog, wxID_OK, "OK"), 0, wxALIGN_RIGHT | wxALL, 8);
+    layout->Add(new wxButton(&dialog, wxID_OK, FromUtf8(Localize("BTN_OK"))), 0, wxALIGN_RIGHT | wxALL, 8);
     dialog.SetEscapeId(wxID_OK);
   } else {
-    layout->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+    // The stock buttons would follow the system's language, not the program's.
+    auto* buttons = new wxStdDialogButtonSizer;
+    buttons->AddButton(new wxButton(&dialog, wxID_OK, FromUtf8(Localize("BTN_OK"))));
+    buttons->AddButton(new wxButton(&dialog, wxID_CANCEL, FromUtf8(Localize("BTN_CANCEL"))));
+    buttons->Realize();
+    layout->Add(buttons, 0, wxEXPAND | wxALL, 8);
     field->Bind(wxEVT_TEXT_ENTER, [&dialog](wxCommandEvent&) { dialog.EndModal(wxID_OK); });
   }
   // Enter in the viewer closes it, as the OK button would.

@@ -91,6 +91,9 @@ MediaSession::~MediaSession() {
 }
 
 void MediaSession::OpenFile(const std::string& location, OpenDone done) {
+  // Whatever was still opening is superseded by this request.
+  ++openRequest_;
+  loading_ = false;
   if (IsUrl(location)) {
     OpenUrl(location, false, std::move(done));
     return;
@@ -173,6 +176,7 @@ bool MediaSession::OpenFileNow(const std::string& location) {
 }
 
 void MediaSession::OpenUrl(const std::string& url, bool quiet, OpenDone done) {
+  ++openRequest_;
   if (!StartsWithIgnoringCase(url, "http://") && !StartsWithIgnoringCase(url, "https://")) {
     port_.ShowMessage(Localize("Only http:// and https:// URLs are supported."), kCaption, MessageIcon::Warning);
     if (done) done(false);
@@ -187,10 +191,12 @@ void MediaSession::OpenUrl(const std::string& url, bool quiet, OpenDone done) {
   loading_ = true;
   Close();
   std::weak_ptr<bool> alive = alive_;
-  audio::OpenUrlStreamAsync(url, engine_.StreamOptions(), [this, alive, url, quiet, done](audio::OpenResult result) {
+  const std::uint64_t request = openRequest_;
+  audio::OpenUrlStreamAsync(url, engine_.StreamOptions(), [this, alive, request, url, quiet, done](audio::OpenResult result) {
     auto shared = std::make_shared<audio::OpenResult>(std::move(result));
-    port_.CallOnUiThread([this, alive, url, quiet, done, shared] {
-      if (alive.expired()) return;
+    port_.CallOnUiThread([this, alive, request, url, quiet, done, shared] {
+      // A newer open has been asked for meanwhile: this stream is not wanted.
+      if (alive.expired() || request != openRequest_) return;
       FinishUrlOpen(url, quiet, std::move(*shared), done);
     });
   });

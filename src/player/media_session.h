@@ -151,6 +151,8 @@ class MediaSession {
   double sourceRateHz_ = 0.0;
   int openBitrateKbps_ = 0;
   std::uint64_t openSerial_ = 0;
+  // Counts open requests: a network answer for an older one is dropped.
+  std::uint64_t openRequest_ = 0;
   // Cleared when the session goes, so a late network answer finds nobody.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -198,7 +198,7 @@ void PlayerCommands::ReplaceQueue(std::vector<std::string> entries, int start) {
 
 void PlayerCommands::ReplaceQueue(std::vector<std::string> entries, int start,
                                   std::function<void(bool opened)> finished) {
-  if (transport_->Busy() || entries.empty()) {
+  if (entries.empty()) {
     if (finished) finished(false);
     return;
   }

@@ -35,7 +35,10 @@ Transport::Transport(Settings& settings, PlayQueue& queue, MediaSession& session
 Transport::~Transport() { *alive_ = false; }
 
 void Transport::PlayEntry(int index, bool autoplay) {
-  if (busy_ || !ValidIndex(index)) return;
+  if (!ValidIndex(index)) return;
+  // The newest request wins: an entry still opening (a network one) is
+  // given up, its late answer dropped, and its caller told it did not open.
+  if (busy_) AbandonOpening();
   busy_ = true;
   if (session_.HasOutput() && ValidIndex(queue_.current)) {
     StorePosition(queue_.entries[static_cast<std::size_t>(queue_.current)]);
@@ -44,20 +47,29 @@ void Transport::PlayEntry(int index, bool autoplay) {
 }
 
 void Transport::PlayEntry(int index, bool autoplay, std::function<void(bool opened)> finished) {
-  if (busy_ || !ValidIndex(index)) {
+  if (!ValidIndex(index)) {
     if (finished) finished(false);
     return;
   }
+  if (busy_) AbandonOpening();
   openFinished_ = std::move(finished);
   PlayEntry(index, autoplay);
+}
+
+void Transport::AbandonOpening() {
+  ++openRequest_;
+  busy_ = false;
+  pendingSeekSeconds_.reset();
+  if (auto finished = std::exchange(openFinished_, nullptr)) finished(false);
 }
 
 void Transport::TryEntry(int index, bool autoplay, int attempt) {
   queue_.current = index;
   const std::string location = queue_.entries[static_cast<std::size_t>(index)];
   std::weak_ptr<bool> alive = alive_;
-  session_.OpenFile(location, [this, alive, index, autoplay, attempt, location](bool opened) {
-    if (alive.expired()) return;
+  const std::uint64_t request = openRequest_;
+  session_.OpenFile(location, [this, alive, request, index, autoplay, attempt, location](bool opened) {
+    if (alive.expired() || request != openRequest_) return;
     if (opened) return FinishEntry(location, autoplay);
     // A failing entry in a queue is skipped silently, a few at most.
     if (attempt < kMaximumOpenAttempts && queue_.entries.size() >= 2 && ValidIndex(index + 1)) {

@@ -4,6 +4,7 @@
 // the spoken time reports.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,8 +52,9 @@ class Transport {
   // The only way an entry becomes current. A network entry finishes later,
   // on the UI thread; Busy() holds until then.
   void PlayEntry(int index, bool autoplay);
-  // The same, then `finished` once with whether the entry opened (false at
-  // once when the call cannot be taken: another entry is still opening).
+  // An entry still opening is given up for the new one (newest wins).
+  // The same, then `finished` once with whether the entry opened (false for
+  // an entry given up for a newer request).
   void PlayEntry(int index, bool autoplay, std::function<void(bool opened)> finished);
   void Next(bool autoplay);
   void Previous();
@@ -99,6 +101,7 @@ class Transport {
 
  private:
   void TryEntry(int index, bool autoplay, int attempt);
+  void AbandonOpening();
   void FinishEntry(const std::string& location, bool autoplay);
   void OpenWithoutStream();
   void SeekByUnit(int sign);
@@ -113,6 +116,8 @@ class Transport {
   audio::EffectChain& chain_;
   TransportHooks hooks_;
   bool busy_ = false;
+  // Counts PlayEntry requests: an open's answer for an older one is stale.
+  std::uint64_t openRequest_ = 0;
   bool muted_ = false;
   std::function<void(bool)> openFinished_;
   std::optional<double> pendingSeekSeconds_;

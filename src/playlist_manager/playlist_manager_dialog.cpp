@@ -18,6 +18,7 @@
 
 #include "dialog_parts/list_accessibility_wx.h"
 #include "dialog_parts/message_icon_wx.h"
+#include "dialog_parts/picker_folder_wx.h"
 #include "i18n/localize.h"
 #include "i18n/translate_wx.h"
 #include "playlist_manager/playlist_manager_controller.h"
@@ -120,9 +121,11 @@ class PlaylistManagerDialog final : public wxDialog, public PlaylistManagerView 
       if (!wildcard.empty()) wildcard += "|";
       wildcard += FromUtf8(Localize(filter.label)) + "|" + FromUtf8(filter.pattern);
     }
-    wxFileDialog dialog(this, FromUtf8(Localize("Save Playlist")), wxEmptyString, FromUtf8(kPlaylistSaveInitialName),
-                        wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog dialog(this, FromUtf8(Localize("Save Playlist")), PickerStartFolder(),
+                        FromUtf8(kPlaylistSaveInitialName), wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    LabelPickerButtons(dialog, "BTN_SAVE");
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    RememberPickerFolder(dialog.GetDirectory());
     const std::string chosen(dialog.GetPath().utf8_str());
     std::string path = WithPlaylistExtension(chosen, dialog.GetFilterIndex());
     // The file dialog asked about the name as typed; a file that the added

@@ -102,9 +102,17 @@ TEST_F(HandoverTest, FilesArrivingRightAfterABatchJoinIt) {
   EXPECT_FALSE(port_.TimerRunning(timer::kHandover));
   EXPECT_EQ(played_.size(), 1u);
 
-  port_.nowMs += 1;  // later files are a new batch again
+  // Each file that joins keeps the window open for the next one: a burst the
+  // machine spreads out file by file stays whole.
+  port_.nowMs += 299;
+  const std::string later = MakeFile("later.mp3");
+  receiver_.Receive(1, later);
+  EXPECT_EQ(queue_.entries, (std::vector<std::string>{first, late, later}));
+  EXPECT_FALSE(port_.TimerRunning(timer::kHandover));
+
+  port_.nowMs += 300;  // after a pause as long as the window: a new batch again
   receiver_.Receive(1, MakeFile("next.mp3"));
-  EXPECT_EQ(queue_.entries.size(), 2u);
+  EXPECT_EQ(queue_.entries.size(), 3u);
   EXPECT_TRUE(port_.TimerRunning(timer::kHandover));
 }
 

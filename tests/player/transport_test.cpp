@@ -428,17 +428,50 @@ TEST_F(TransportTest, AnEntryAskedForWithAReportSaysOnceWhetherItOpened) {
   transport_->PlayEntry(5, true, report);  // no such entry
   EXPECT_EQ(reports, (std::vector<bool>{true, false, false}));
 
-  // A network entry reports when its open ends; a call meanwhile is refused.
+  // A network entry reports when its open ends.
   HttpTestServer server;
   server.AddFile("/song.wav", audio::test::ReadFile(media_ / "short.wav"), "audio/wav");
   Queue({server.Url("/song.wav"), Media("other.ogg")});
   transport_->PlayEntry(0, true, report);
-  transport_->PlayEntry(1, true, report);
-  EXPECT_EQ(reports, (std::vector<bool>{true, false, false, false}));
-  ASSERT_TRUE(PumpUntil([&] { return reports.size() == 5; }));
+  ASSERT_TRUE(PumpUntil([&] { return reports.size() == 4; }));
   EXPECT_TRUE(reports.back());
   transport_->PlayEntry(1, true);  // a later entry without a report reports nothing
-  EXPECT_EQ(reports.size(), 5u);
+  EXPECT_EQ(reports.size(), 4u);
+}
+
+TEST_F(TransportTest, TheNewestRequestWinsOverAnEntryStillOpening) {
+  std::vector<std::string> reports;
+  auto report = [&reports](const std::string& who) { return [&reports, who](bool opened) {
+    reports.push_back(who + (opened ? " opened" : " given up"));
+  }; };
+  HttpTestServer server;
+  server.AddFile("/first.wav", audio::test::ReadFile(media_ / "short.wav"), "audio/wav");
+  server.AddFile("/second.mp3", audio::test::ReadFile(media_ / "long.mp3"), "audio/mpeg");
+  Queue({server.Url("/first.wav"), server.Url("/second.mp3"), Media("other.ogg")});
+
+  // A second network request while the first opens: the first is given up
+  // at once and its late answer never plays.
+  transport_->PlayEntry(0, true, report("first"));
+  transport_->PlayEntry(1, true, report("second"));
+  EXPECT_EQ(reports, std::vector<std::string>{"first given up"});
+  ASSERT_TRUE(PumpUntil([&] { return reports.size() == 2; }));
+  EXPECT_EQ(reports.back(), "second opened");
+  EXPECT_EQ(queue_.current, 1);
+  EXPECT_GT(session_->LengthSeconds(), 60.0);  // long.mp3, not short.wav
+
+  // A local file asked for while a network entry opens plays at once; the
+  // network answer arriving later changes nothing.
+  reports.clear();
+  transport_->PlayEntry(0, true, report("network"));
+  transport_->PlayEntry(2, true, report("local"));
+  EXPECT_EQ(reports, (std::vector<std::string>{"network given up", "local opened"}));
+  const double localLength = session_->LengthSeconds();
+  const auto changed = [&] {
+    port_.RunQueuedTasks();
+    return queue_.current != 2 || session_->LengthSeconds() != localLength;
+  };
+  EXPECT_FALSE(WaitUntil(changed, 2000));
+  EXPECT_FALSE(transport_->Busy());
 }
 
 TEST_F(TransportTest, LiveStreamsCannotPauseRefuseTempoAndStopForGood) {

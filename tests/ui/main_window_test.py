@@ -12,7 +12,9 @@ import subprocess
 import sys
 import time
 
-from ui_driver import (INI, WORK, accelerator_of, choose_exit, dismiss, fail, find_frame, menu_bar_of,
+import pyatspi
+
+from ui_driver import (INI, WORK, accelerator_of, choose_exit, dismiss, fail, find_frame, find_window, menu_bar_of,
                        menu_items, press, read_ini, start_program, wait_exit, wait_for, window_id)
 
 
@@ -39,14 +41,16 @@ def english():
     # 43 commands and the Recent Files submenu.
     if total != 44:
         fail("%d menu items, expected 44" % total)
-    # Every shortcut GTK can show is shown; it shows none for the plain arrow keys.
+    # Every shortcut is shown, the plain arrow keys too (GTK refuses them as
+    # accelerators, the program shows them all the same).
     shown = sum(1 for value in accelerators.values() if value)
     for name, accelerator in (("Open...", "<Primary>o"), ("Exit", "<Alt>F4"), ("Play/Pause", "space"),
-                              ("Shuffle", "h"), ("Speak Total", "<Primary><Shift>t"), ("Options...", "<Primary>comma")):
+                              ("Shuffle", "h"), ("Speak Total", "<Primary><Shift>t"), ("Options...", "<Primary>comma"),
+                              ("Seek Backward", "Left"), ("Volume Down", "Down")):
         if accelerators.get(name, "").lower() != accelerator.lower():
             fail("%s shows %r, expected %r" % (name, accelerators.get(name), accelerator))
-    if shown != 27:
-        fail("%d items show an accelerator, expected 27: %r" % (shown, accelerators))
+    if shown != 31:
+        fail("%d items show an accelerator, expected 31: %r" % (shown, accelerators))
     wid = window_id()
     press(wid, "h", "!Shuffle on")
     press(wid, "e", "Repeat track")
@@ -71,7 +75,24 @@ def french():
     titles = [menu.name for menu in bar]
     if titles[0] != "Fichier" or titles[1] == "Playback":
         fail("the menu bar is not French: %r" % titles)
+    # The items of the plain arrow keys are French too, and show their keys.
+    playback = {item.name: accelerator_of(item) for item in menu_items(bar[1])}
+    for name, key in (("Reculer", "Left"), ("Avancer", "Right"), ("Monter le volume", "Up"),
+                      ("Baisser le volume", "Down")):
+        if playback.get(name) != key:
+            fail("%r shows %r, expected %r; the Playback menu: %r" % (name, playback.get(name), key, playback))
     press(window_id(), "h", "!Lecture aléatoire activée")
+    # The prompt's and the Open dialog's buttons speak French as well.
+    for key, title, expected in (("ctrl+u", "Ouvrir une URL", {"OK", "Annuler"}),
+                                 ("ctrl+o", "Ouvrir", {"Ouvrir", "Annuler"})):
+        subprocess.run(["xdotool", "windowfocus", "--sync", window_id(), "key", key], check=True)
+        dialog = wait_for("the %s dialog" % title, lambda: find_window(title))
+        buttons = {node.name.replace("_", "") for node in pyatspi.findAllDescendants(
+            dialog, lambda node: node.getRole() == pyatspi.ROLE_PUSH_BUTTON)}
+        if not expected <= buttons:
+            fail("%s has the buttons %r, expected %r among them" % (title, buttons, expected))
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        wait_for("the %s dialog to close" % title, lambda: find_window(title) is None)
     exit_item = [item for item in menu_items(bar[0])][-1]
     exit_item.queryAction().doAction(0)
     if wait_exit(process) != 0:

@@ -1,6 +1,9 @@
 // Hiding to the tray and getting the window back, whatever the desktop offers.
 #include "desktop/tray_module.h"
 
+#include <string>
+#include <utility>
+
 #include "base/command_ids.h"
 #include "i18n/localize.h"
 #include "settings/settings_store.h"
@@ -69,15 +72,22 @@ void TrayModule::OnMinimized() {
 }
 
 std::vector<PopupMenuEntry> TrayModule::TrayMenu() const {
+  const auto item = [](int command, std::string text) {
+    PopupMenuEntry entry;
+    entry.command = command;
+    entry.text = std::move(text);
+    return entry;
+  };
+  const PopupMenuEntry separator;
   return {
-      {command::kTrayRestore, Localize("&Restore")},
-      {0, ""},
-      {command::kPlayPause, Localize("&Play/Pause")},
-      {command::kStop, Localize("&Stop")},
-      {command::kPrevious, Localize("P&revious")},
-      {command::kNext, Localize("&Next")},
-      {0, ""},
-      {command::kTrayExit, Localize("E&xit")},
+      item(command::kTrayRestore, Localize("&Restore")),
+      separator,
+      item(command::kPlayPause, Localize("&Play/Pause")),
+      item(command::kStop, Localize("&Stop")),
+      item(command::kPrevious, Localize("P&revious")),
+      item(command::kNext, Localize("&Next")),
+      separator,
+      item(command::kTrayExit, Localize("E&xit")),
   };
 }
 

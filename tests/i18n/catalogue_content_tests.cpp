@@ -49,12 +49,12 @@ TEST_F(CatalogueTest, BothTablesHoldExactlyTheSameKeysWithTheirRowTexts) {
   EXPECT_EQ(IdentifierRows().size(), 13u);
   EXPECT_EQ(MessageRows().size(), 240u);
   EXPECT_EQ(SettingsRows().size(), 200u);
-  EXPECT_EQ(MenuAndDialogRows().size(), 154u);
+  EXPECT_EQ(MenuAndDialogRows().size(), 157u);
   std::set<std::string_view> distinctKeys;
   for (const CatalogueRow& row : rows) distinctKeys.insert(row.key);
-  EXPECT_EQ(distinctKeys.size(), 607u);
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), 607u);
-  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 607u);
+  EXPECT_EQ(distinctKeys.size(), 610u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::English), 610u);
+  EXPECT_EQ(CatalogueKeyCount(UiLanguage::French), 610u);
   for (const CatalogueRow& row : rows) {
     const std::string* english = FindCatalogueText(UiLanguage::English, row.key);
     const std::string* french = FindCatalogueText(UiLanguage::French, row.key);

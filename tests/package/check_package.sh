@@ -105,11 +105,14 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 unset LANGUAGE LC_ALL LC_MESSAGES
 export LANG=C.UTF-8
 mkdir -p "$HOME"
-# The desktop's opener, recording what the program asked it to open.
-mkdir -p "$work/opener"
-printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' "$work/opened.txt" >"$work/opener/xdg-open"
-chmod +x "$work/opener/xdg-open"
-export PATH="$work/opener:$PATH"
+# The desktop's text editor is a script recording what it was given to open;
+# the program opens the guide through the default program for text files.
+mkdir -p "$work/opener" "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' "$work/opened.txt" >"$work/opener/editor"
+chmod +x "$work/opener/editor"
+printf '[Desktop Entry]\nType=Application\nName=Test Editor\nExec=%s %%f\nMimeType=text/plain;\n' \
+  "$work/opener/editor" >"$XDG_DATA_HOME/applications/test-editor.desktop"
+printf '[Default Applications]\ntext/plain=test-editor.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
 
 run_case() {
   HARKWELL_TEST_WORK="$work" HARKWELL_PROGRAM="$1" SDL_DISKAUDIOFILE="$work/output-$2.raw" \

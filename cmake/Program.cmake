@@ -33,7 +33,9 @@ function(harkwell_add_parts target)
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:${library}>)
     get_target_property(dependencies ${library} INTERFACE_LINK_LIBRARIES)
     foreach(dependency IN LISTS dependencies)
-      if(dependency AND NOT dependency MATCHES "^harkwell_")
+      # Project libraries come in as object files of their own; one may be
+      # named inside a generator expression (the net client's backend).
+      if(dependency AND NOT dependency MATCHES "harkwell_")
         target_link_libraries(${target} PRIVATE ${dependency})
       endif()
     endforeach()

@@ -29,8 +29,11 @@ void* LoadProgram(const std::filesystem::path& executableDirectory, std::string&
     const std::filesystem::path path = folder / harkwell::kProgramFile;
     if (!std::filesystem::exists(path)) continue;
     // The decoding stack and the HTTP client, loaded later, find the
-    // program's own code in the global scope.
-    if (void* program = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL)) return program;
+    // program's own code in the global scope. Functions are bound as they
+    // are first called, as for any program the system starts: binding all
+    // of them here (the toolkit's included) cost more than the rest of the
+    // loading.
+    if (void* program = dlopen(path.c_str(), RTLD_LAZY | RTLD_GLOBAL)) return program;
     const char* reason = dlerror();
     error = reason != nullptr ? reason : path.string();
     return nullptr;

@@ -11,6 +11,7 @@
 #include "mpris/mpris_module.h"
 #include "options/options_module.h"
 #include "platform/x11_key_grabber.h"
+#include "playlist/play_order_module.h"
 #include "playlist_manager/playlist_manager_module.h"
 #include "podcasts/net_web_fetch.h"
 #include "podcasts/podcasts_module.h"
@@ -30,6 +31,7 @@ void CreateProgramModules(ProgramServices& services, std::unique_ptr<SpeechOutpu
   modules.Add(std::make_unique<DatabaseModule>(dataFolder));
   modules.Add(std::make_unique<ShellModule>(services));
   modules.Add(std::make_unique<BookmarksModule>(services));
+  modules.Add(std::make_unique<PlayOrderModule>(services));
   modules.Add(std::make_unique<PlaylistManagerModule>(services));
   modules.Add(std::make_unique<SongHistoryModule>(services));
   modules.Add(std::make_unique<RadioModule>(services));

@@ -75,9 +75,7 @@ std::vector<CommandRoute> PlayerModule::Commands() {
   return {
       Route(command::kPlayPause, command::kPause, this, &PlayerModule::Transport),
       Route(command::kSpeakNowPlayingHotkey, command::kSpeakNowPlayingHotkey, this, &PlayerModule::Information),
-      Route(command::kShuffle, command::kShuffle, this, &PlayerModule::ToggleShuffle),
       Route(command::kBeginning, command::kMute, this, &PlayerModule::Transport),
-      Route(command::kRepeat, command::kRepeat, this, &PlayerModule::CycleRepeat),
       Route(command::kPreviousSeekUnit, command::kNextSeekUnit, this, &PlayerModule::Transport),
       Route(command::kSpeakSeekUnit, command::kSpeakSeekUnit, this, &PlayerModule::Transport),
       Route(command::kSpeakFileName, command::kShowTitle + 9, this, &PlayerModule::Information),
@@ -110,7 +108,6 @@ std::vector<StartStep> PlayerModule::StartSteps() {
          return true;
        }},
       {StartStage::kTimers, [this] {
-         services_.port.SetMenuCheck(command::kShuffle, services_.settings.Values().shuffle);
          services_.port.StartTimer(timer::kStatus, timer::kStatusPeriodMs, false);
          return true;
        }},
@@ -164,22 +161,6 @@ void PlayerModule::Notify(PlayerChange change) {
 }
 
 void PlayerModule::Information(int command, std::intptr_t) { commands_->HandleInformationCommand(command); }
-
-void PlayerModule::ToggleShuffle(int, std::intptr_t) {
-  Settings& settings = services_.settings.Values();
-  settings.shuffle = !settings.shuffle;
-  Speak(Localize(settings.shuffle ? "Shuffle on" : "Shuffle off"), true);
-  services_.port.SetMenuCheck(command::kShuffle, settings.shuffle);
-  services_.settings.Save();
-}
-
-void PlayerModule::CycleRepeat(int, std::intptr_t) {
-  Settings& settings = services_.settings.Values();
-  settings.repeatMode = (settings.repeatMode + 1) % 3;
-  static constexpr const char* kAnnouncements[] = {"Repeat off", "Repeat track", "Repeat all"};
-  Speak(Localize(kAnnouncements[settings.repeatMode]), true);
-  services_.settings.Save();
-}
 
 void PlayerModule::ReplaceQueue(std::vector<std::string> locations, int start) {
   commands_->ReplaceQueue(std::move(locations), start);

@@ -69,8 +69,6 @@ class PlayerModule final : public Module, public PlayerControl, public AudioOpti
  private:
   void Transport(int command, std::intptr_t lParam);
   void Information(int command, std::intptr_t lParam);
-  void ToggleShuffle(int command, std::intptr_t lParam);
-  void CycleRepeat(int command, std::intptr_t lParam);
   bool PlayInitialQueue();
   void SaveState();
   PlayerHooks CreateHooks();

@@ -63,11 +63,14 @@ def labels_of(node):
 
 
 def text_field_after(dialog, label):
-    """The text field that label is the label of."""
-    for node in descendants(dialog, pyatspi.ROLE_TEXT):
-        if label in labels_of(node):
-            return node
-    fail("no text field labelled %r" % label)
+    """The text field that label is the label of, once the new dialog's tree
+    has its relations (they can come a moment after the window)."""
+    def find():
+        for node in descendants(dialog, pyatspi.ROLE_TEXT):
+            if label in labels_of(node):
+                return node
+        return None
+    return wait_for("a text field labelled %r" % label, find, 10)
 
 
 def fill_form(form, song, when):

@@ -187,7 +187,11 @@ TEST_F(ChainPlayback, EchoSwitchedOnAndOffWhilePlayingComesAndGoesWithoutAClick)
   std::atomic<int> ends{0};
   stream.AddEndSync([&] { ++ends; });
   ASSERT_TRUE(stream.Play());
-  ASSERT_TRUE(WaitHeard(stream, BurstSource::kPeriod * 3 / 2));
+  // Switched on while the first period's silence is being mixed: the mixer
+  // runs up to the device buffer (300 ms) ahead of what was heard, and an
+  // echo switched on in the middle of a burst would repeat that burst from
+  // its middle, abruptly, a delay later.
+  ASSERT_TRUE(WaitHeard(stream, BurstSource::kPeriod / 5));
   chain_.SetDspEnabled(dsp_effect::kEcho, true);
   EXPECT_TRUE(chain_.IsInstalled(dsp_effect::kEcho));
   ASSERT_TRUE(WaitHeard(stream, BurstSource::kPeriod * 3));
@@ -217,8 +221,16 @@ TEST_F(ChainPlayback, EchoSwitchedOnAndOffWhilePlayingComesAndGoesWithoutAClick)
   EXPECT_LT(lastEcho, std::size_t{kPeriods - 1});
   EXPECT_EQ(pattern.find('.', firstEcho), lastEcho + 1);  // one stretch of echoes
   float largestStep = 0.0f;
-  for (std::size_t i = 1; i < left.size(); ++i) largestStep = std::max(largestStep, std::abs(left[i] - left[i - 1]));
-  EXPECT_LT(largestStep, 0.1f);  // the tone's own steepest step is 0.071
+  std::size_t stepAt = 0;
+  for (std::size_t i = 1; i < left.size(); ++i) {
+    const float step = std::abs(left[i] - left[i - 1]);
+    if (step > largestStep) {
+      largestStep = step;
+      stepAt = i;
+    }
+  }
+  // The tone's own steepest step is 0.071.
+  EXPECT_LT(largestStep, 0.1f) << "at frame " << stepAt - origin << " of the sound, period " << (stepAt - origin) / BurstSource::kPeriod;
 }
 
 struct VolumeCase {

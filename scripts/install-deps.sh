@@ -22,7 +22,7 @@ test_packages=(
   librubberband-dev libfftw3-dev
   mpv
   clang libclang-rt-14-dev
-  desktop-file-utils appstream man-db trayer openbox x11-utils
+  desktop-file-utils appstream man-db trayer openbox x11-utils orca
 )
 # What scripts/package.sh needs to make the release files (the tests make them too).
 release_packages=(

@@ -114,6 +114,9 @@ TEST_F(PlaybackTest, AVideoStartedMeanwhileWinsOverAnEarlierDownload) {
   ASSERT_TRUE(DeliverAudioReady());
   EXPECT_EQ(player_.played.back(), Cached("fourth00004").string());
   EXPECT_EQ(std::count(spoken_.texts.begin(), spoken_.texts.end(), "Playing"), 1);
+  // The cached second video's refresh may still be running: nothing is busy
+  // once every job has ended.
+  ASSERT_TRUE(PumpUntil(port_, [this] { return jobs_.Running() == 0; }));
   EXPECT_TRUE(playback_.BusyIds().empty());
 }
 

@@ -44,19 +44,31 @@ class PrivateSpeechDispatcher {
         << "AddVoice \"en\" \"male1\" \"logger\"\nGenericLanguage \"en\" \"en\" \"utf-8\"\n";
     const std::string conf = (folder / "conf").string();
     const std::string socket = (folder / "socket").string();
+    // A pid file of its own: another daemon (a screen reader's, a desktop
+    // test's) would otherwise make this one stop as "already running".
+    const std::string pidFile = (folder / "pid").string();
     pid_ = ::fork();
     if (pid_ == 0) {
-      ::execl(kDaemon, kDaemon, "-s", "-t", "0", "-C", conf.c_str(), "-S", socket.c_str(), static_cast<char*>(nullptr));
+      ::setpgid(0, 0);  // its output modules go with it
+      ::execl(kDaemon, kDaemon, "-s", "-t", "0", "-C", conf.c_str(), "-S", socket.c_str(), "-P", pidFile.c_str(),
+              static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    if (pid_ > 0) ::setpgid(pid_, pid_);  // whichever of the two runs first
     for (int wait = 0; wait < 100 && !fs::exists(socket); ++wait) std::this_thread::sleep_for(50ms);
     ::setenv("SPEECHD_ADDRESS", ("unix_socket:" + socket).c_str(), 1);
   }
+  // The daemon sometimes ignores SIGTERM while a module speaks: after a
+  // grace period the whole group is killed, so the suite never hangs here.
   ~PrivateSpeechDispatcher() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
+    if (pid_ <= 0) return;
+    ::kill(-pid_, SIGTERM);
+    for (int wait = 0; wait < 60; ++wait) {
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+      std::this_thread::sleep_for(50ms);
     }
+    ::kill(-pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
   }
   PrivateSpeechDispatcher(const PrivateSpeechDispatcher&) = delete;
   PrivateSpeechDispatcher& operator=(const PrivateSpeechDispatcher&) = delete;

@@ -1,7 +1,7 @@
 // Byte-level decoding of documents from other programs. UTF-16 and UTF-32
-// are told by their byte order mark or by the first characters "<?" as the
-// XML specification's appendix describes; other legacy encodings go
-// through the C library's iconv.
+// are told by their byte order mark or by how the first characters "<?"
+// are laid out in bytes; other legacy encodings go through the C library's
+// iconv.
 #include "podcasts/feed_encoding.h"
 
 #include <iconv.h>

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/utf8.h"
+
 namespace harkwell {
 namespace {
 
@@ -147,26 +149,6 @@ constexpr std::string_view kCdataOpen = "<![CDATA[";
 constexpr std::string_view kCdataClose = "]]>";
 
 }  // namespace
-
-void AppendUtf8(std::string& out, char32_t codePoint) {
-  const auto byte = [](std::uint32_t value) { return static_cast<char>(value); };
-  const auto value = static_cast<std::uint32_t>(codePoint);
-  if (value < 0x80) {
-    out += byte(value);
-  } else if (value < 0x800) {
-    out += byte(0xC0 | (value >> 6));
-    out += byte(0x80 | (value & 0x3F));
-  } else if (value < 0x10000) {
-    out += byte(0xE0 | (value >> 12));
-    out += byte(0x80 | ((value >> 6) & 0x3F));
-    out += byte(0x80 | (value & 0x3F));
-  } else {
-    out += byte(0xF0 | (value >> 18));
-    out += byte(0x80 | ((value >> 12) & 0x3F));
-    out += byte(0x80 | ((value >> 6) & 0x3F));
-    out += byte(0x80 | (value & 0x3F));
-  }
-}
 
 std::string DecodeEntities(std::string_view text) {
   std::string out;

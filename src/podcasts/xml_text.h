@@ -59,7 +59,4 @@ std::string_view TrimBlanks(std::string_view text);
 // spaces; trimmed. For titles and other one-line texts.
 std::string CollapseBlanks(std::string_view text);
 
-// Appends code point `codePoint` (a valid scalar value) to `out` as UTF-8.
-void AppendUtf8(std::string& out, char32_t codePoint);
-
 }  // namespace harkwell

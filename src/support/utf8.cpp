@@ -2,6 +2,8 @@
 // the Unicode standard's table of well-formed sequences.
 #include "support/utf8.h"
 
+#include <cstdint>
+
 namespace harkwell {
 
 namespace {
@@ -72,6 +74,26 @@ std::string RepairUtf8(std::string_view bytes) {
     }
   }
   return text;
+}
+
+void AppendUtf8(std::string& out, char32_t codePoint) {
+  const auto value = static_cast<std::uint32_t>(codePoint);
+  const auto byte = [](std::uint32_t bits) { return static_cast<char>(bits); };
+  if (value < 0x80) {
+    out += byte(value);
+  } else if (value < 0x800) {
+    out += byte(0xC0 | (value >> 6));
+    out += byte(0x80 | (value & 0x3F));
+  } else if (value < 0x10000) {
+    out += byte(0xE0 | (value >> 12));
+    out += byte(0x80 | ((value >> 6) & 0x3F));
+    out += byte(0x80 | (value & 0x3F));
+  } else {
+    out += byte(0xF0 | (value >> 18));
+    out += byte(0x80 | ((value >> 12) & 0x3F));
+    out += byte(0x80 | ((value >> 6) & 0x3F));
+    out += byte(0x80 | (value & 0x3F));
+  }
 }
 
 }  // namespace harkwell

@@ -26,4 +26,8 @@ bool IsValidUtf8(std::string_view text);
 // that the rest of the program only ever sees well-formed text.
 std::string RepairUtf8(std::string_view bytes);
 
+// Appends `codePoint` (a Unicode scalar value) to `out` as UTF-8: the one
+// encoder for every reader that decodes another encoding or an escape.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 }  // namespace harkwell

@@ -7,27 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "support/log.h"
+#include "support/utf8.h"
 
 namespace harkwell {
 namespace {
-
-void AppendUtf8(std::string& text, std::uint32_t codePoint) {
-  if (codePoint < 0x80) {
-    text.push_back(static_cast<char>(codePoint));
-  } else if (codePoint < 0x800) {
-    text.push_back(static_cast<char>(0xc0 | (codePoint >> 6)));
-    text.push_back(static_cast<char>(0x80 | (codePoint & 0x3f)));
-  } else if (codePoint < 0x10000) {
-    text.push_back(static_cast<char>(0xe0 | (codePoint >> 12)));
-    text.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f)));
-    text.push_back(static_cast<char>(0x80 | (codePoint & 0x3f)));
-  } else {
-    text.push_back(static_cast<char>(0xf0 | (codePoint >> 18)));
-    text.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3f)));
-    text.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f)));
-    text.push_back(static_cast<char>(0x80 | (codePoint & 0x3f)));
-  }
-}
 
 // The code point an entity's name stands for (without "&" and ";"), or 0.
 std::uint32_t EntityCodePoint(std::string_view name) {
